@@ -1,0 +1,171 @@
+// An in-process stand-in for the operating system's libraries, for unit tests of the window manager:
+// scripted input and messages, recorded sends, execs, threads and drawing calls, a framebuffer with a
+// chosen pitch, an in-memory file system, injectable allocation failures and page accounting.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../../platform/libstd.h"
+#include "../../platform/libui.h"
+#include "../../wm/protocol.h"
+
+namespace fake {
+
+struct Message {
+  uint64_t pid;
+  wm_message message;
+};
+
+struct Exec {
+  std::string command;
+  uint64_t length;
+  uint64_t a;
+  uint64_t b;
+};
+
+struct ThreadStart {
+  std_thread_function function;
+  std::string name;
+  uint64_t name_size;
+};
+
+struct Share {
+  uint64_t pid;
+  void* block;
+  uint64_t pages;
+  uint64_t mode;
+  uint64_t address;  // what the client was told
+};
+
+struct FontCall {
+  uint8_t font;
+  std::string text;
+  uint32_t colour;
+  uint32_t* destination;
+  uint64_t pitch;
+  uint8_t mode;
+};
+
+struct UiLabel {
+  uint64_t x, y, width;
+  const char* text;
+  uint64_t style;
+};
+
+struct UiList {
+  uint64_t x, y, width, height;
+  wm_menu_entry* items;
+  uint64_t count;
+};
+
+struct Ui {
+  wm_descriptor* descriptor;
+  std::vector<UiLabel> labels;
+  std::vector<UiList> lists;
+  uint64_t flushes = 0;
+  uint64_t events = 0;
+  // Items to mark as picked at the next lib_ui_event.
+  std::vector<uint64_t> picks;
+};
+
+// Glyph cell of the fake font: every character is 8 pixels wide and 16 high; a printable
+// character other than a space draws a bar in column 3 of its cell, rows 2 to 13.
+inline constexpr uint64_t glyph_width = 8;
+inline constexpr uint64_t glyph_height = 16;
+
+class Platform {
+ public:
+  // Identity and framebuffer.
+  uint64_t pid = 7;
+  uint64_t framebuffer_owner = 7;
+  int16_t width = 1024;
+  int16_t height = 768;
+  uint64_t pitch = 1024 * 4 + 64;  // wider than a row on purpose
+  std::vector<uint32_t> framebuffer;  // pitch / 4 * height pixels, made by the first std_framebuffer
+
+  // Processes that exist besides the window manager's own.
+  std::set<uint64_t> live_pids;
+
+  // Input.
+  std::deque<Message> incoming;  // waiting messages, any type
+  wm_mouse_state mouse{};
+  std::deque<uint16_t> keys;
+
+  // What the window manager did.
+  std::vector<Message> sent;
+  std::vector<Exec> execs;
+  std::vector<ThreadStart> threads;
+  std::vector<Share> shares;
+  std::vector<FontCall> font_calls;
+  std::vector<Ui*> uis;
+  uint64_t sleeps = 0;
+  uint64_t syscall_empty_calls = 0;
+
+  // Files by absolute path.
+  std::map<std::string, std::vector<uint8_t>> files;
+  uint64_t open_files = 0;
+
+  // Failure injection: a predicate over the running count of calls (1 for the first).
+  std::function<bool(uint64_t call, uint64_t pages)> page_alloc_fails;
+  std::function<bool(uint64_t call, uint64_t bytes)> malloc_fails;
+  bool share_fails = false;
+  uint64_t page_alloc_calls = 0;
+  uint64_t malloc_calls = 0;
+
+  // Called on every sleep, after it is counted.
+  std::function<void()> on_sleep;
+
+  uint64_t pages_held() const;
+  uint64_t page_blocks() const { return blocks_.size(); }
+  uint64_t malloc_blocks() const { return mallocs_.size(); }
+  bool holds_block(const void* block) const { return blocks_.count(const_cast<void*>(block)) != 0; }
+
+  // Framebuffer pixel at a screen position.
+  uint32_t screen(int32_t x, int32_t y) const {
+    return framebuffer[static_cast<size_t>(y) * (pitch / 4) + static_cast<size_t>(x)];
+  }
+
+  // Messages sent to one process, in order.
+  std::vector<wm_message> sent_to(uint64_t to) const;
+
+  // Queues a window request from a client.
+  void request_window(uint64_t from, int16_t x, int16_t y, uint16_t w, uint16_t h,
+                      uint8_t request = WM_WINDOW_CREATE);
+
+  // Runs fn; true when it called exit (which does not return), false when it returned.
+  bool runs_to_exit(const std::function<void()>& fn);
+
+  ~Platform();
+
+  // Implementation of the library calls; used by the C entry points only.
+  std::recursive_mutex mutex;
+  void* alloc_pages(uint64_t pages);
+  uint8_t release_pages(void* block, uint64_t pages);
+  void* alloc_bytes(uint64_t bytes, bool zero);
+  void free_bytes(void* block);
+  [[noreturn]] void exit_process();
+
+ private:
+  std::map<void*, uint64_t> blocks_;
+  std::map<void*, uint64_t> mallocs_;
+};
+
+// Thrown by exit, which never returns to its caller; runs_to_exit catches it. Throw it from on_sleep
+// to end a thread that loops for ever.
+struct Exited {};
+
+// The platform of the current test; made anew by reset().
+Platform& platform();
+void reset();
+
+// Builds a 32-bit uncompressed TGA file (top-left origin) from ARGB pixels.
+std::vector<uint8_t> make_tga(uint16_t width, uint16_t height, const std::vector<uint32_t>& argb);
+
+}  // namespace fake

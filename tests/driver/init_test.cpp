@@ -123,6 +123,7 @@ struct Stop {
   const char* name;
   i8042::MouseConfig mouse;
   Exchanges exchanges;
+  friend void PrintTo(const Stop& stop, std::ostream* out) { *out << stop.name; }
 };
 
 class InitStops : public testing::TestWithParam<Stop> {};
@@ -210,6 +211,9 @@ TEST(Init, RefusedIdentifyKeepsTheIdOfTheReset) {
 struct ConfigCase {
   uint8_t read;
   uint8_t written;
+  friend void PrintTo(const ConfigCase& config, std::ostream* out) {
+    *out << "read " << int{config.read} << ", written " << int{config.written};
+  }
 };
 
 class InitConfigByte : public testing::TestWithParam<ConfigCase> {};

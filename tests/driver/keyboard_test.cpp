@@ -5,12 +5,14 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ps2/driver.h"
 #include "ps2_machine.h"
 #include "set1_keys.h"
+#include "usb_keys.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ struct Sequence {
   std::vector<uint8_t> bytes;
   Codes codes;
   uint8_t shift_after;
+  friend void PrintTo(const Sequence& sequence, std::ostream* out) { *out << sequence.name; }
 };
 
 class KeyboardSequences : public Keyboard, public testing::WithParamInterface<Sequence> {};
@@ -179,6 +182,57 @@ TEST_F(Keyboard, EveryByteInBothShiftStates) {
       EXPECT_EQ(codes, wanted) << "byte " << byte << " shift " << int{shift};
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct UsageCase {
+  uint16_t usage;
+  uint16_t press;
+  uint16_t release;
+  friend void PrintTo(const UsageCase& usage, std::ostream* out) {
+    *out << "usage " << usage.usage;
+  }
+};
+
+class UsbUsages : public Keyboard, public testing::WithParamInterface<UsageCase> {};
+
+// Host key events arrive as USB usages and must reach the driver as a PC keyboard's bytes.
+TEST_P(UsbUsages, ReachTheSlotsAsTheirKeyCodes) {
+  std::optional<i8042::Set1Key> key = i8042::set1_key_for_usb_usage(GetParam().usage);
+  ASSERT_TRUE(key.has_value());
+  machine.key_tap(*key);
+  EXPECT_EQ(machine.take_keys(), (Codes{GetParam().press, GetParam().release}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, UsbUsages,
+                         testing::Values(UsageCase{0x04, 0x0061, 0x00E1},    // a
+                                         UsageCase{0x1D, 0x007A, 0x00FA},    // z
+                                         UsageCase{0x1E, 0x0031, 0x00B1},    // 1
+                                         UsageCase{0x28, 0x000D, 0x008D},    // Enter
+                                         UsageCase{0x2C, 0x0020, 0x00A0},    // space
+                                         UsageCase{0x45, 0xE158, 0xE1D8},    // F12
+                                         UsageCase{0x52, 0xE048, 0xE0C8},    // up
+                                         UsageCase{0x60, 0xE048, 0xE0C8},    // keypad 8
+                                         UsageCase{0xE1, 0xE02A, 0xE0AA},    // left Shift
+                                         UsageCase{0xE3, 0xE05B, 0xE0DB},    // left GUI: super
+                                         UsageCase{0xE7, 0xE05C, 0xE0DC}));  // right GUI
+
+TEST(UsbUsageTable, GivesWellFormedKeysAndNoneForPauseOrUnknownUsages) {
+  int mapped = 0;
+  for (uint16_t usage = 0; usage < 0x100; ++usage) {
+    std::optional<i8042::Set1Key> key = i8042::set1_key_for_usb_usage(usage);
+    if (!key) continue;
+    ++mapped;
+    EXPECT_TRUE(key->prefix == 0 || key->prefix == 0xE0) << usage;
+    EXPECT_LT(key->code, 0x80) << usage;
+  }
+  EXPECT_GT(mapped, 100);
+  EXPECT_FALSE(i8042::set1_key_for_usb_usage(i8042::usb_usage_pause));
+  EXPECT_FALSE(i8042::set1_key_for_usb_usage(0x00));
+  EXPECT_FALSE(i8042::set1_key_for_usb_usage(0x68));  // F13
 }
 
 }  // namespace

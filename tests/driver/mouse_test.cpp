@@ -65,6 +65,9 @@ TEST_F(Mouse, FieldsChangeByteByByte) {
 struct WheelCase {
   uint8_t byte;
   int16_t step;
+  friend void PrintTo(const WheelCase& wheel, std::ostream* out) {
+    *out << "byte " << int{wheel.byte} << ", step " << wheel.step;
+  }
 };
 
 class MouseWheel : public Mouse, public testing::WithParamInterface<WheelCase> {};
@@ -101,6 +104,7 @@ struct ClampCase {
   Pointer from;
   uint8_t step_x, step_y;
   Pointer to;
+  friend void PrintTo(const ClampCase& clamp, std::ostream* out) { *out << clamp.name; }
 };
 
 class MouseClamp : public Mouse, public testing::WithParamInterface<ClampCase> {};

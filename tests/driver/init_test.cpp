@@ -322,3 +322,21 @@ TEST(Init, MouseMovedBeforeRoutingIsServedAndTheLineLivesOn) {
 
 }  // namespace
 }  // namespace driver_test
+
+namespace driver_test {
+namespace {
+
+// The hosted machine may keep the record where others read it, such as in shared memory.
+TEST(Init, MachineWorksOnARecordItIsGiven) {
+  kernel_interface shared{};
+  Ps2Machine machine({}, &shared);
+  machine.start();
+  EXPECT_EQ(ps2_kernel, &shared);
+  EXPECT_EQ(shared.limit_x, 1024);
+  machine.key_tap(i8042::keys::left_super);
+  EXPECT_EQ(shared.key_slots[0], 0xE05B);
+  EXPECT_EQ(shared.key_slots[1], 0xE0DB);
+}
+
+}  // namespace
+}  // namespace driver_test

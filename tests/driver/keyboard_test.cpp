@@ -192,9 +192,7 @@ struct UsageCase {
   uint16_t usage;
   uint16_t press;
   uint16_t release;
-  friend void PrintTo(const UsageCase& usage, std::ostream* out) {
-    *out << "usage " << usage.usage;
-  }
+  friend void PrintTo(const UsageCase& item, std::ostream* out) { *out << "usage " << item.usage; }
 };
 
 class UsbUsages : public Keyboard, public testing::WithParamInterface<UsageCase> {};

@@ -3,8 +3,8 @@
 
 #include "state.h"
 
-// Creates an object with its descriptor block and puts it into the stacking list; 0 when the table
-// is full, the size is not representable or the block cannot be had.
+// Creates an object with its descriptor block and puts it into the stacking list; 0 when the table is
+// full, the size is not representable or the block cannot be had.
 wm_object_entry* wm_object_create(int16_t x, int16_t y, uint16_t width, uint16_t height,
                                   uint16_t flags);
 // Puts an entry into the stacking list at the place its kind bits call for.
@@ -18,8 +18,7 @@ void wm_object_activate();
 
 // Index of an entry in the stacking list, or object_count when it is not there.
 uint64_t wm_object_list_index(const wm_object_entry* entry);
-// Takes an entry out of the stacking list, keeping the order of the others and the counts
-// consistent.
+// Takes an entry out of the stacking list, keeping the order of the others and the counts consistent.
 void wm_object_list_remove(uint64_t index);
 
 // Writes a built-in object's name as its characters and one zero byte; name_length stays 0.

@@ -7,17 +7,16 @@
 #include "../platform/libstd.h"
 #include "protocol.h"
 
-// One object: workbench, panel, cursor, menu, shade or a client window. Its slot in the object
-// table is its identity for its whole life; every other structure refers to it by a pointer to the
-// slot.
+// One object: workbench, panel, cursor, menu, shade or a client window. Its slot in the object table is
+// its identity for its whole life; every other structure refers to it by a pointer to the slot.
 struct wm_object_entry {
   int16_t x;  // may lie off the screen
   int16_t y;
   int16_t z;  // the cursor keeps the previous wheel value here
   int16_t width;
   int16_t height;
-  uint64_t size;              // bytes of the descriptor block: 4096 + width * height * 4
-  uint64_t pid;               // owner
+  uint64_t size;  // bytes of the descriptor block: 4096 + width * height * 4
+  uint64_t pid;   // owner
   wm_descriptor* descriptor;  // 0: a free slot
 };
 
@@ -83,6 +82,4 @@ static_assert(sizeof(wm_state) <= wm_page_size);
 
 extern wm_state* wm;
 
-inline bool wm_owned_by_self(const wm_object_entry* object) {
-  return object->pid == wm->pid;
-}
+inline bool wm_owned_by_self(const wm_object_entry* object) { return object->pid == wm->pid; }

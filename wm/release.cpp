@@ -34,8 +34,6 @@ void forget(const wm_object_entry* object) {
       wm->resize_active = 0;
     }
   }
-  // With no visible object left to take the focus, the focus names nothing rather than a free slot.
-  if (wm->object_active == object) wm->object_active = nullptr;
 }
 
 void release(uint64_t index, wm_object_entry* object) {
@@ -45,8 +43,11 @@ void release(uint64_t index, wm_object_entry* object) {
   object->descriptor = nullptr;
   wm_object_list_remove(index);
   wm_flags_set(wm->object_cursor->descriptor, WM_OBJECT_FLAG_FLUSH);
-  wm_object_activate();
+  // Before the focus moves, so that a shade that is about to go does not take it.
   forget(object);
+  wm_object_activate();
+  // With no visible object left to take the focus, the focus names nothing rather than a free slot.
+  if (wm->object_active == object) wm->object_active = nullptr;
   wm->panel_refresh = 1;
 }
 

@@ -62,8 +62,8 @@ uint64_t fitting_length(const char* name, uint64_t length, int32_t room) {
   return fits;
 }
 
-// One entry: the name from column 4 of the slot up to the column before the gap, then the
-// underline.
+// One entry: its underline, then as much of its name as fits between column 4 of the slot and the
+// gap column, so that no name reaches into the next entry or the right margin.
 void draw_entry(const panel_area& panel, const wm_object_entry* object, int32_t start,
                 int32_t width) {
   wm_descriptor* descriptor = object->descriptor;
@@ -119,7 +119,8 @@ void wm_panel() {
   const wm_object_entry* object = wm->object_panel;
   const panel_area panel{wm_descriptor_pixels(object->descriptor), object->width, object->height};
   const int32_t area_width = panel.width - entry_area_start - right_margin;
-  // A panel too narrow for any entry column keeps its pixels; it is still listed and redrawn.
+  // A panel too narrow for any entry column keeps its pixels, and an entry width of 0 lets no click
+  // find an entry; the list is kept all the same.
   if (area_width <= 0) {
     if (wm->panel_count != 0) wm->panel_entry_width = 0;
     request_redraw();

@@ -2,8 +2,9 @@
 
 void wm_event() {
   // One buffer for the whole pass: each message sets only its own bytes, the rest stay as they
-  // were.
+  // were, which starts as zeros in every pass.
   wm_message buffer{};
+  wm_event_requests(&buffer);
 
   wm_pointer pointer;
   wm_event_pointer(&pointer);

@@ -377,7 +377,7 @@ uint64_t fread(std_file* file, void* destination, uint64_t bytes) {
   std::lock_guard lock(platform().mutex);
   const auto* data = reinterpret_cast<const std::vector<uint8_t>*>(file->handle);
   const uint64_t count = std::min<uint64_t>(bytes, data->size());
-  std::memcpy(destination, data->data(), count);
+  if (count > 0) std::memcpy(destination, data->data(), count);
   return count;
 }
 

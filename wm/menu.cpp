@@ -37,6 +37,7 @@ constexpr int16_t menu_rise = 69;
 constexpr uint16_t menu_height = 70;
 constexpr uint64_t margin = 5;
 constexpr uint64_t list_y = 25;
+constexpr uint64_t list_height = menu_height - list_y - margin;
 constexpr uint64_t label_style = 9;
 // Room beside a label for its 16-pixel icon.
 constexpr uint64_t icon_allowance = 20;
@@ -180,8 +181,7 @@ void wm_menu() {
   lib_ui_handle* ui = lib_ui(menu->descriptor);
   if (ui == nullptr) idle();
   lib_ui_add_label(ui, margin, margin, width - 2 * margin, wm_menu_header, label_style);
-  lib_ui_add_list(ui, margin, list_y, width - 2 * margin, menu_height - 30, entries,
-                  launcher_count);
+  lib_ui_add_list(ui, margin, list_y, width - 2 * margin, list_height, entries, launcher_count);
   lib_ui_flush(ui);
   run(ui, entries, menu);
 }

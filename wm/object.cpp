@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr uint16_t pinned_kinds = WM_OBJECT_FLAG_CURSOR | WM_OBJECT_FLAG_PANEL | WM_OBJECT_FLAG_MENU;
+constexpr uint16_t pinned_kinds =
+    WM_OBJECT_FLAG_CURSOR | WM_OBJECT_FLAG_PANEL | WM_OBJECT_FLAG_MENU;
 
 wm_object_entry* free_slot() {
   for (uint64_t slot = 0; slot < wm_object_capacity; ++slot) {
@@ -56,7 +57,11 @@ wm_object_entry* wm_object_create(int16_t x, int16_t y, uint16_t width, uint16_t
 
 void wm_object_insert(wm_object_entry* entry) {
   const uint16_t flags = wm_flags_load(entry->descriptor);
-  const uint64_t place = (flags & WM_OBJECT_FLAG_CURSOR) ? 0 : wm->object_top_count;
+  // A client may set the cursor bit in its own flag word and have its window raised; only the
+  // window manager's own cursor takes index 0, which the pointer walk skips. Any other object with
+  // the bit joins the pinned head like the other kinds.
+  const bool the_cursor = wm->object_cursor == nullptr || entry == wm->object_cursor;
+  const uint64_t place = (flags & WM_OBJECT_FLAG_CURSOR) && the_cursor ? 0 : wm->object_top_count;
   for (uint64_t i = wm->object_count; i > place; --i) wm->object_list[i] = wm->object_list[i - 1];
   wm->object_list[place] = entry;
   if (flags & pinned_kinds) ++wm->object_top_count;
@@ -71,7 +76,8 @@ uint64_t wm_object_list_index(const wm_object_entry* entry) {
 }
 
 void wm_object_list_remove(uint64_t index) {
-  for (uint64_t i = index + 1; i < wm->object_count; ++i) wm->object_list[i - 1] = wm->object_list[i];
+  for (uint64_t i = index + 1; i < wm->object_count; ++i)
+    wm->object_list[i - 1] = wm->object_list[i];
   --wm->object_count;
   wm->object_list[wm->object_count] = nullptr;
   // An entry of the pinned head leaves the head one shorter.
@@ -80,8 +86,8 @@ void wm_object_list_remove(uint64_t index) {
 
 void wm_object_move_up(wm_object_entry* entry) {
   const uint64_t index = wm_object_list_index(entry);
-  // Only the normal section is raised; an entry already pinned keeps its place, so that no object is
-  // ever listed twice.
+  // Only the normal section is raised; an entry already pinned keeps its place, so that no object
+  // is ever listed twice.
   if (index < wm->object_top_count || index >= wm->object_count) return;
   wm_object_list_remove(index);
   wm_object_insert(entry);

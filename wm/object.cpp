@@ -5,8 +5,7 @@
 
 namespace {
 
-constexpr uint16_t pinned_kinds =
-    WM_OBJECT_FLAG_CURSOR | WM_OBJECT_FLAG_PANEL | WM_OBJECT_FLAG_MENU;
+constexpr uint16_t pinned_kinds = WM_OBJECT_FLAG_CURSOR | WM_OBJECT_FLAG_PANEL | WM_OBJECT_FLAG_MENU;
 
 wm_object_entry* free_slot() {
   for (uint64_t slot = 0; slot < wm_object_capacity; ++slot) {
@@ -76,8 +75,7 @@ uint64_t wm_object_list_index(const wm_object_entry* entry) {
 }
 
 void wm_object_list_remove(uint64_t index) {
-  for (uint64_t i = index + 1; i < wm->object_count; ++i)
-    wm->object_list[i - 1] = wm->object_list[i];
+  for (uint64_t i = index + 1; i < wm->object_count; ++i) wm->object_list[i - 1] = wm->object_list[i];
   --wm->object_count;
   wm->object_list[wm->object_count] = nullptr;
   // An entry of the pinned head leaves the head one shorter.
@@ -86,8 +84,8 @@ void wm_object_list_remove(uint64_t index) {
 
 void wm_object_move_up(wm_object_entry* entry) {
   const uint64_t index = wm_object_list_index(entry);
-  // Only the normal section is raised; an entry already pinned keeps its place, so that no object
-  // is ever listed twice.
+  // Only the normal section is raised; an entry already pinned keeps its place, so that no object is
+  // ever listed twice.
   if (index < wm->object_top_count || index >= wm->object_count) return;
   wm_object_list_remove(index);
   wm_object_insert(entry);

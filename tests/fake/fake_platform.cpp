@@ -140,9 +140,25 @@ std::vector<uint8_t> make_tga(uint16_t width, uint16_t height, const std::vector
 
 using fake::platform;
 
+namespace {
+
+void call_hook() {
+  thread_local bool in_hook = false;
+  auto& p = platform();
+  if (!p.on_call || in_hook) return;
+  in_hook = true;
+  p.on_call();
+  in_hook = false;
+}
+
+}  // namespace
+
 extern "C" {
 
-void* std_memory_alloc(uint64_t pages) { return platform().alloc_pages(pages); }
+void* std_memory_alloc(uint64_t pages) {
+  call_hook();
+  return platform().alloc_pages(pages);
+}
 
 uint8_t std_memory_release(void* address, uint64_t pages) {
   return platform().release_pages(address, pages);
@@ -159,6 +175,7 @@ uint64_t std_memory_share(uint64_t pid, void* address, uint64_t pages, uint64_t 
 }
 
 uint64_t std_ipc_receive_by_type(void* message, uint8_t type) {
+  call_hook();
   auto& p = platform();
   std::lock_guard lock(p.mutex);
   auto it = std::find_if(p.incoming.begin(), p.incoming.end(),
@@ -180,12 +197,14 @@ uint8_t std_ipc_send(uint64_t pid, const void* message) {
 }
 
 void std_mouse(wm_mouse_state* state) {
+  call_hook();
   auto& p = platform();
   std::lock_guard lock(p.mutex);
   *state = p.mouse;
 }
 
 uint16_t std_keyboard() {
+  call_hook();
   auto& p = platform();
   std::lock_guard lock(p.mutex);
   if (p.keys.empty()) return 0;
@@ -211,6 +230,7 @@ void std_framebuffer(std_framebuffer_record* record) {
 uint64_t std_pid() { return platform().pid; }
 
 uint8_t std_pid_exist(uint64_t pid) {
+  call_hook();
   auto& p = platform();
   std::lock_guard lock(p.mutex);
   return pid == p.pid || p.live_pids.count(pid) != 0;
@@ -234,6 +254,7 @@ void std_syscall_empty() { ++platform().syscall_empty_calls; }
 
 uint64_t lib_font(uint8_t font, const char* text, uint64_t length, uint32_t colour,
                   uint32_t* destination, uint64_t pitch, uint8_t mode) {
+  call_hook();
   auto& p = platform();
   std::lock_guard lock(p.mutex);
   p.font_calls.push_back({font, std::string(text, length), colour, destination, pitch, mode});

@@ -132,6 +132,10 @@ class Platform {
 
   // Called on every sleep, after it is counted.
   std::function<void()> on_sleep;
+  // Called as the window manager makes a library call in the middle of a frame (messages, input,
+  // process tests, page allocation, text drawing), before the call does anything, so that a test can
+  // play a client that writes its descriptor at any moment.
+  std::function<void()> on_call;
 
   uint64_t pages_held() const;
   uint64_t page_blocks() const { return blocks_.size(); }

@@ -181,11 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p().height = screen_height;
   p().pitch = screen_width * 4 + 16;
   for (uint64_t c = 0; c < clients; ++c) p().live_pids.insert(first_client + c);
-  // A machine with little memory: windows of up to 2 GiB are valid requests, and most of them are
-  // refused by the system rather than by the window manager.
-  p().page_alloc_fails = [](uint64_t, uint64_t pages) {
-    return pages + p().pages_held() > memory_pages;
-  };
+  limit_memory(memory_pages);
   wm_init();
   if (const std::string why = unsound(); !why.empty()) fail(why, -1);
 

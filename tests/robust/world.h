@@ -66,6 +66,14 @@ inline std::string unsound() {
   return {};
 }
 
+// A machine with little memory: a window of up to 2 GiB is a valid request, which the system rather
+// than the window manager refuses when it does not have the pages.
+inline void limit_memory(uint64_t pages) {
+  p().page_alloc_fails = [pages](uint64_t, uint64_t asked) {
+    return asked + p().pages_held() > pages;
+  };
+}
+
 // The n-th live window (slot order) owned by a client process, or 0.
 inline wm_object_entry* window_of(uint64_t pid, int nth = 0) {
   if (wm == nullptr) return nullptr;

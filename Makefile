@@ -20,3 +20,6 @@ test: deps
 
 clean:
 	rm -rf build
+
+soak: build
+	build/default/tests/robust/wm_soak 1000000

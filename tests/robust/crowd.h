@@ -64,10 +64,11 @@ class Crowd {
     };
   }
 
-  // Between two frames: every member acts a few times, and the ended ones are replaced.
-  void act() {
+  // Between two frames: every member acts a few times (or, with odds above 1, only once in that
+  // many frames), and the ended ones are replaced.
+  void act(uint32_t odds = 1) {
     for (auto& member : members_) {
-      const int times = static_cast<int>(rng_() % 4);
+      const int times = rng_() % odds == 0 ? static_cast<int>(rng_() % 4) : 0;
       for (int i = 0; i < times; ++i) member->hostile.act(member->env);
     }
     for (auto& member : members_) {

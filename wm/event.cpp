@@ -4,6 +4,7 @@ void wm_event() {
   // One buffer for the whole pass: each message sets only its own bytes, the rest stay as they
   // were.
   wm_message buffer{};
+  wm_event_requests(&buffer);
 
   wm_pointer pointer;
   wm_event_pointer(&pointer);

@@ -8,6 +8,8 @@
 
 // One pass of the event handling, run once per frame.
 void wm_event();
+// Answers every waiting window request, in the order the library delivers them.
+void wm_event_requests(wm_message* buffer);
 
 // What the pointer sampling learns in one pass and hands to the later steps.
 struct wm_pointer {

@@ -1,0 +1,14 @@
+// The x87/SSE check of the interrupted code: the idle halt runs with a known register pattern
+// loaded, and after each wake-up the state must be exactly what it was before the halt.
+#pragma once
+
+#include <stdint.h>
+
+struct fpu_check_totals {
+  uint64_t checks;
+  uint64_t clobbered;
+};
+
+// Halts until an interrupt has run; reports on COM1 when the state did not survive it.
+void fpu_checked_halt();
+fpu_check_totals fpu_check_results();

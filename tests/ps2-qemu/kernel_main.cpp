@@ -1,13 +1,13 @@
 // The test kernel: boots, loads the driver from the first multiboot module, hands it the kernel
 // interface record and then serves the driver's three calls, reporting on COM1 what the driver
 // asks for and what it writes into the record.
-#include "../../ps2/kernel_interface.h"
 #include "apic.h"
 #include "elf_loader.h"
 #include "fpu_check.h"
 #include "idt.h"
 #include "multiboot.h"
 #include "ports.h"
+#include "ps2/kernel_interface.h"
 #include "record_report.h"
 #include "serial.h"
 #include "vectors.h"

@@ -3,7 +3,7 @@
 // The key codes are those taken out of the slots (the kernel empties every slot it reports).
 #pragma once
 
-#include "../../ps2/kernel_interface.h"
+#include "ps2/kernel_interface.h"
 
 void record_report_start(const kernel_interface& record);
 void record_report_changes(kernel_interface& record);

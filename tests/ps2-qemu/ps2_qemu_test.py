@@ -170,6 +170,7 @@ class Session:
         self.machine = machine
         self.x, self.y, self.z, self.buttons = START_X, START_Y, 0, 0
         self.keys = []
+        self.buttons_seen = set()
         self.record_lines = 0
 
     def _take(self, line):
@@ -182,6 +183,7 @@ class Session:
             self.keys += [int(code, 16) for code in fields["keys"].split(",")]
         self.x, self.y, self.z = int(fields["x"]), int(fields["y"]), int(fields["z"])
         self.buttons = int(fields["buttons"], 16)
+        self.buttons_seen.add(self.buttons)
         self.record_lines += 1
 
     def wait_line(self, what, seconds=REACTION_SECONDS):
@@ -225,15 +227,21 @@ def check_start(session):
     expect_line(session, "hold", "the kernel to hold the driver")
 
 
-def check_key_during_initialisation(session):
-    """A key struck between the gates and the routing must not leave the keyboard line dead."""
-    session.machine.send_event(key(EARLY_KEY, True))
+def release_initialisation(session, early_event):
+    """At the hold, the driver has installed its first gate and routed nothing yet: an event now
+    leaves a byte waiting in the controller whose edge nobody sees. Then the driver goes on."""
+    session.machine.send_event(early_event)
     session.machine.send_serial("go\n")
     for expected, what in [("route_irq 2c 28", "the mouse line routed"),
                            ("set_gate 21 8f00 driver", "the keyboard gate"),
                            ("route_irq 21 12", "the keyboard line routed"),
                            ("idle", "the driver's first idle call")]:
         expect_line(session, expected, what)
+
+
+def check_key_during_initialisation(session):
+    """A key struck while the driver initialises must not leave the keyboard line dead."""
+    release_initialisation(session, key(EARLY_KEY, True))
     session.machine.send_event(key(EARLY_KEY, False))
     session.wait_until(lambda: EARLY_RELEASE in session.keys,
                        "a key release after a key struck during initialisation "
@@ -242,6 +250,25 @@ def check_key_during_initialisation(session):
         raise Failure(f"key struck during initialisation gave {session.keys}")
     served = "served" if session.keys[0] == EARLY_PRESS else "drained"
     print(f"ok: a key struck during initialisation was {served}, the keyboard lives on")
+
+
+def check_motion_during_initialisation(session):
+    """A mouse moved while the driver initialises must not leave the mouse line dead, nor the
+    packet decoder out of step: a lost first byte would turn the step byte 0x0a into a packet
+    start with the right button down."""
+    release_initialisation(session, motion("x", 10))
+    mouse_step(session, "the motion made during initialisation", motion("y", 5),
+               x=START_X + 10, y=START_Y + 5, buttons=BUTTONS_BASE | Y_NEGATIVE)
+    phantom = [b for b in session.buttons_seen if b & 0x07]
+    if phantom:
+        raise Failure(f"buttons reported that nobody pressed: {[hex(b) for b in phantom]}")
+    mark = len(session.keys)
+    for event in tap("a"):
+        session.machine.send_event(event)
+    session.wait_until(lambda: len(session.keys) >= mark + 2, "the keyboard after the motion")
+    if session.keys[mark:] != [0x0061, 0x00E1]:
+        raise Failure(f"a after the motion gave {[hex(c) for c in session.keys[mark:]]}")
+    print("ok: a motion made during initialisation arrived whole, mouse and keyboard live on")
 
 
 def check_keys(session):
@@ -258,6 +285,11 @@ def check_keys(session):
         print(f"ok: {name}")
 
 
+def describe_fields(fields):
+    return ", ".join(f"{name}={value:#04x}" if name == "buttons" else f"{name}={value}"
+                     for name, value in fields.items())
+
+
 def mouse_step(session, name, event, **expected):
     """Sends one mouse event and waits until the record shows every expected field. A step
     without expectations changes nothing visible (a move against an edge) and is not waited for:
@@ -266,7 +298,7 @@ def mouse_step(session, name, event, **expected):
     if expected:
         session.wait_until(
             lambda: all(getattr(session, field) == value for field, value in expected.items()),
-            f"{name} ({', '.join(f'{f}={v}' for f, v in expected.items())})")
+            f"{name} ({describe_fields(expected)})")
 
 
 def check_mouse(session):
@@ -344,8 +376,15 @@ def check_end(session):
         raise Failure(f"QEMU ended with status {status}, expected {EXIT_PASSED}")
 
 
-def run(arguments):
-    started = time.monotonic()
+# Each boot strikes something different while the driver initialises, then checks on.
+BOOTS = [
+    ("a key during initialisation",
+     [check_key_during_initialisation, check_keys, check_mouse]),
+    ("a motion during initialisation", [check_motion_during_initialisation]),
+]
+
+
+def boot(arguments, checks):
     with tempfile.TemporaryDirectory(prefix="ps2-qemu-") as directory:
         machine = Machine(arguments.qemu, arguments.machine, arguments.kernel, arguments.driver,
                           directory)
@@ -353,22 +392,32 @@ def run(arguments):
         try:
             machine.connect(time.monotonic() + START_SECONDS)
             check_start(session)
-            check_key_during_initialisation(session)
-            check_keys(session)
-            check_mouse(session)
+            for check in checks:
+                check(session)
             check_end(session)
+            return True
         except (Failure, subprocess.TimeoutExpired) as failure:
-            print(f"FAIL ({arguments.machine}): {failure}")
+            print(f"FAIL: {failure}")
             print("--- COM1 ---")
             print("\n".join(machine.transcript[-40:]))
             if machine.errors:
                 print("--- QEMU ---")
                 print("\n".join(machine.errors[-20:]))
-            return 1
+            return False
         finally:
             machine.close()
-    print(f"passed on -machine {arguments.machine} in {time.monotonic() - started:.1f} s")
-    return 0
+
+
+def run(arguments):
+    passed = True
+    for name, checks in BOOTS:
+        started = time.monotonic()
+        print(f"== -machine {arguments.machine}, {name}")
+        if boot(arguments, checks):
+            print(f"passed in {time.monotonic() - started:.1f} s")
+        else:
+            passed = False
+    return 0 if passed else 1
 
 
 def main():

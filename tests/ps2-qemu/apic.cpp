@@ -19,6 +19,7 @@ constexpr uint32_t lapic_id = 0x20;
 constexpr uint32_t lapic_task_priority = 0x80;
 constexpr uint32_t lapic_end_of_interrupt = 0xb0;
 constexpr uint32_t lapic_spurious = 0xf0;
+constexpr uint32_t lapic_in_service = 0x100;  // eight 32-bit words, 16 bytes apart
 constexpr uint32_t lapic_software_enable = 0x100;
 
 constexpr uint32_t ioapic_select = 0x00;
@@ -67,6 +68,14 @@ void local_apic_enable() {
 
 void local_apic_end_of_interrupt() {
   lapic_register(lapic_end_of_interrupt) = 0;
+}
+
+unsigned local_apic_highest_in_service() {
+  for (int word = 7; word >= 0; --word) {
+    const uint32_t bits = lapic_register(lapic_in_service + 16 * static_cast<uint32_t>(word));
+    if (bits != 0) return static_cast<unsigned>(word) * 32 + 31 - __builtin_clz(bits);
+  }
+  return 0;
 }
 
 void io_apic_mask_all() {

@@ -11,6 +11,8 @@ void legacy_pic_disable();
 
 void local_apic_enable();
 void local_apic_end_of_interrupt();
+// The highest vector the local APIC holds in service, 0 for none.
+unsigned local_apic_highest_in_service();
 
 void io_apic_mask_all();
 // Delivers the input of redirection register `index` (0x10 + 2 × pin) as `vector` to this CPU:

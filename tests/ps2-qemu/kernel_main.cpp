@@ -90,6 +90,13 @@ void kernel_idle(uint64_t) {
     serial_end_line();
   }
   fpu_checked_halt();
+  // Back in the idle loop, every interrupt that woke us must have ended its service.
+  if (const unsigned vector = local_apic_highest_in_service(); vector != 0) {
+    serial_write("in service vector=");
+    serial_write_hex(vector, 2);
+    serial_end_line();
+    fatal("an interrupt handler returned without its end of interrupt");
+  }
   record_report_changes(record);
   serve_commands();
 }

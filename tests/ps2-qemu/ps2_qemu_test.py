@@ -118,6 +118,8 @@ class Machine:
                 chunk = self.qmp.recv(65536)
             except socket.timeout:
                 raise Failure("QMP did not answer in time") from None
+            except OSError as error:
+                raise Failure(f"QMP connection lost: {error}") from None
             if not chunk:
                 raise Failure("QMP connection closed")
             self.qmp_buffer += chunk
@@ -128,7 +130,10 @@ class Machine:
         message = {"execute": name}
         if arguments is not None:
             message["arguments"] = arguments
-        self.qmp.sendall(json.dumps(message).encode() + b"\n")
+        try:
+            self.qmp.sendall(json.dumps(message).encode() + b"\n")
+        except OSError as error:
+            raise Failure(f"QMP connection lost: {error}") from None
         while True:
             reply = self._qmp_message()
             if "return" in reply:
@@ -154,6 +159,15 @@ class Machine:
             raise Failure(f"QEMU ended (status {self.process.wait()})")
         self.transcript.append(line)
         return line
+
+    def collect_rest(self):
+        """Takes the serial lines still on their way into the transcript, for a failure report."""
+        deadline = time.monotonic() + 1.0
+        try:
+            while self.next_line(deadline) is not None:
+                pass
+        except Failure:
+            pass
 
     def close(self):
         if self.qmp is not None:
@@ -398,6 +412,7 @@ def boot(arguments, checks):
             return True
         except (Failure, subprocess.TimeoutExpired) as failure:
             print(f"FAIL: {failure}")
+            machine.collect_rest()
             print("--- COM1 ---")
             print("\n".join(machine.transcript[-40:]))
             if machine.errors:

@@ -11,6 +11,7 @@ namespace {
 constexpr int compared_bytes = 416;
 constexpr int save_area_size = 512;
 constexpr int xmm_pattern_size = 16 * 16;
+constexpr uint64_t driver_save_area = 0xFFFFFFFFFFFFF000;
 
 alignas(16) uint8_t pattern[xmm_pattern_size];
 alignas(16) uint8_t before[save_area_size];
@@ -47,5 +48,10 @@ void fpu_checked_halt() {
 }
 
 fpu_check_totals fpu_check_results() {
+  const auto* saved = reinterpret_cast<const volatile uint8_t*>(driver_save_area);
+  totals.save_area_holds_halted_state = totals.checks > 0;
+  for (int i = 0; i < compared_bytes; ++i) {
+    if (saved[i] != before[i]) totals.save_area_holds_halted_state = false;
+  }
   return totals;
 }

@@ -70,6 +70,7 @@ void kernel_route_irq(uint64_t vector, uint64_t redirection_index) {
   serial_write_decimal(totals.checks);
   serial_write(" clobbered=");
   serial_write_decimal(totals.clobbered);
+  serial_write(totals.save_area_holds_halted_state ? " save_area=halted" : " save_area=other");
   serial_end_line();
   serial_write("bye");
   serial_end_line();

@@ -384,7 +384,9 @@ def check_end(session):
     # Every reported change needed a wake-up, each of which was checked.
     if checks < session.record_lines:
         raise Failure(f"only {checks} x87/SSE checks for {session.record_lines} record changes")
-    print(f"ok: x87/SSE registers intact over {checks} wake-ups")
+    if totals["save_area"] != "halted":
+        raise Failure("the page at 0xFFFFFFFFFFFFF000 does not hold the interrupted x87/SSE state")
+    print(f"ok: x87/SSE registers intact over {checks} wake-ups, saved in the save area")
     status = session.machine.process.wait(timeout=REACTION_SECONDS)
     if status != EXIT_PASSED:
         raise Failure(f"QEMU ended with status {status}, expected {EXIT_PASSED}")

@@ -19,7 +19,8 @@ namespace {
 
 constexpr uint16_t screen_width = 1024;
 constexpr uint16_t screen_height = 768;
-constexpr uint64_t lowest_load_address = 0x100000;
+constexpr uint64_t upper_memory_start = 0x100000;  // where multiboot's mem_upper counts from
+constexpr uint64_t lowest_load_address = upper_memory_start;
 constexpr uint64_t identity_mapped_end = 0x100000000;
 constexpr uint8_t command_quit = 'q';
 
@@ -111,7 +112,7 @@ const multiboot_module& driver_module(const multiboot_info& info) {
 
 uint64_t usable_memory_end(const multiboot_info& info) {
   if ((info.flags & multiboot_has_memory) == 0) fatal("no memory information");
-  const uint64_t end = 0x100000 + uint64_t{info.mem_upper} * 1024;
+  const uint64_t end = upper_memory_start + uint64_t{info.mem_upper} * 1024;
   return end < identity_mapped_end ? end : identity_mapped_end;
 }
 

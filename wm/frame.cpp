@@ -1,5 +1,11 @@
+#include "event.h"
 #include "init.h"
+#include "panel.h"
+#include "release.h"
 
 void wm_frame() {
+  wm_release();
+  wm_event();
+  wm_panel();
   if (wm->zone_count == 0) libstd::sleep(1);
 }

@@ -4,7 +4,6 @@ namespace i8042 {
 
 namespace {
 
-constexpr uint16_t port_data = 0x60;
 constexpr uint16_t port_status = 0x64;
 
 constexpr uint8_t command_read_config = 0x20;

@@ -123,8 +123,7 @@ void Ps2Machine::latch_edges() {
   }
 }
 
-void Ps2Machine::deliver(Line line) {
-  const GateCall& gate = *gate_for(line);
+void Ps2Machine::deliver(const GateCall& gate) {
   interrupts_.push_back({gate.vector, 0});
   in_service_ = true;
   reinterpret_cast<void (*)()>(gate.stub)();
@@ -138,7 +137,7 @@ void Ps2Machine::run() {
     for (Line line : lines) {
       if (pending_[static_cast<int>(line)]) {
         pending_[static_cast<int>(line)] = false;
-        deliver(line);
+        deliver(*gate_for(line));
         delivered = true;
       }
     }
@@ -148,6 +147,14 @@ void Ps2Machine::run() {
     controller_.tick();
   }
   machine_fault("input did not settle");
+}
+
+void Ps2Machine::interrupt(uint64_t vector) {
+  const GateCall* gate = nullptr;
+  for (const GateCall& call : gates_) {
+    if (call.vector == vector) gate = &call;
+  }
+  if (gate != nullptr) deliver(*gate);
 }
 
 void Ps2Machine::key_press(Set1Key key) {

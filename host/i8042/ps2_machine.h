@@ -81,6 +81,9 @@ class Ps2Machine final : private ps2_port_bus {
   void mouse_wheel(int steps);
   void mouse_bytes(std::span<const uint8_t> bytes);
   void run();
+  // An interrupt on `vector` with no edge behind it (spurious, or a shared line), delivered at
+  // once to the gate installed for it; nothing happens when there is none.
+  void interrupt(uint64_t vector);
 
   // The kernel's side: takes every waiting key code out of the slots, in slot order.
   std::vector<uint16_t> take_keys();
@@ -109,7 +112,7 @@ class Ps2Machine final : private ps2_port_bus {
   // lost, as on the real machine.
   void latch_edges();
   const GateCall* gate_for(Line line) const;
-  void deliver(Line line);
+  void deliver(const GateCall& gate);
 
   Controller controller_;
   kernel_interface own_record_{};

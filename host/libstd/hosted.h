@@ -19,6 +19,8 @@ struct process_link {
 };
 
 extern process_link self;
+// Set on the thread that runs main and _entry only.
+extern thread_local bool on_main_thread;
 
 // Sends a request and waits for the machine's answer; returns its result. With received_fd given,
 // the descriptor that came with the answer is stored there (-1 when none).

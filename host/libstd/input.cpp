@@ -36,7 +36,10 @@ void std_mouse(wm_mouse_state* state) {
       break;
     }
   }
-  __atomic_fetch_add(&hosted::self.mailbox->mouse_reads, 1, __ATOMIC_RELEASE);
+  // Only the main thread's samples count: the window manager's frames, not its menu thread's polls.
+  if (hosted::on_main_thread) {
+    __atomic_fetch_add(&hosted::self.mailbox->mouse_reads, 1, __ATOMIC_RELEASE);
+  }
   *state = {};
   state->x = x;
   state->y = y;

@@ -68,6 +68,7 @@ bool connect_to_machine(const char* program) {
 
 int main(int argc, char** argv) {
   if (!connect_to_machine(argc > 0 ? argv[0] : "program")) return 2;
+  hosted::on_main_thread = true;
   raise_descriptor_limit();
   hosted::begin_keys();
   hosted::start_service();

@@ -13,6 +13,7 @@
 namespace hosted {
 
 process_link self;
+thread_local bool on_main_thread;
 
 namespace {
 

@@ -29,8 +29,9 @@ static_assert(sizeof(mailbox_slot) == 64);
 struct __attribute__((packed, aligned(8))) mailbox {
   uint64_t written;  // slots ever written (machine)
   uint64_t taken;    // slots ever retired from the ring's start (process)
-  // Calls of std_mouse so far (process). The window manager samples the pointer once per frame,
-  // so this counts its frames; scripted sessions pace their input by it.
+  // Calls of std_mouse by the process's main thread so far (process). The window manager samples
+  // the pointer once per frame on its main thread, so this counts its frames; scripted sessions
+  // pace their input by it.
   uint64_t mouse_reads;
   uint8_t reserved_24[40];
   mailbox_slot slots[mailbox_capacity];

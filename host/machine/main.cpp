@@ -83,6 +83,9 @@ int run(const options& chosen) {
 
   display window;
   const bool windowed = !chosen.headless && display::available() && window.open(framebuffer);
+  if (!windowed && !chosen.headless && chosen.script.empty()) {
+    fprintf(stderr, "machine: no display, running headless; stop with Ctrl-C\n");
+  }
 
   const int epoll = lift_fd(epoll_create1(EPOLL_CLOEXEC));
   sigset_t stop_signals;

@@ -140,6 +140,8 @@ process* process_table::start(const std::string& command, const spawn_extras& ex
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
+  // Alive before it runs: the new process may ask about itself before posix_spawn returns here.
+  status_.set_alive(pid, true);
   pid_t host_pid = 0;
   const int spawned =
       posix_spawn(&host_pid, path.c_str(), &actions, nullptr, argv.data(), environment.data());
@@ -153,6 +155,7 @@ process* process_table::start(const std::string& command, const spawn_extras& ex
       kill(host_pid, SIGKILL);
       waitpid(host_pid, nullptr, 0);
     }
+    status_.set_alive(pid, false);
     close(own_end);
     munmap(box, mailbox_bytes);
     error = "cannot start " + path + ": " + strerror(spawned != 0 ? spawned : errno);
@@ -163,7 +166,6 @@ process* process_table::start(const std::string& command, const spawn_extras& ex
       process{pid, host_pid, pidfd, own_end, box, words[0], ++started_, {}});
   process* started = entry.get();
   processes_[pid] = std::move(entry);
-  status_.set_alive(pid, true);
   if (on_start) on_start(*started);
   return started;
 }

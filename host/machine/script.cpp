@@ -136,7 +136,9 @@ struct line_parser {
   }
 
   bool parse_expect(command& out) {
-    if (words.size() < 2) return fail("usage: expect pixel|same|running|gone|message ...");
+    if (words.size() < 2) {
+      return fail("usage: expect pixel|same|changed|running|gone|message|nomessage ...");
+    }
     if (!take_within(out)) return false;
     const std::string& kind = words[1];
     if (kind == "pixel") {
@@ -145,12 +147,21 @@ struct line_parser {
       if (out.numbers[2] < 0 || out.numbers[2] > 0xFFFFFF) return fail("colour is 0xRRGGBB");
       return true;
     }
-    if (kind == "same") {
-      out.what = verb::expect_same;
-      if (words.size() != 7) return fail("usage: expect same NAME X Y W H");
+    if (kind == "same" || kind == "changed") {
+      out.what = kind == "same" ? verb::expect_same : verb::expect_changed;
+      const std::string usage = "usage: expect " + kind + " NAME X Y W H";
+      if (words.size() != 7) return fail(usage);
       out.text = words[2];
       words.erase(words.begin() + 2);
-      return numbers(out, 2, 4, "expect same NAME X Y W H");
+      return numbers(out, 2, 4, usage.c_str());
+    }
+    if (kind == "nomessage") {
+      out.what = verb::expect_no_message;
+      if (words.size() != 4) return fail("usage: expect nomessage PROGRAM TYPE");
+      out.text = words[2];
+      if (!numbers(out, 3, 1, "expect nomessage PROGRAM TYPE")) return false;
+      if (out.numbers[0] < 0 || out.numbers[0] > 255) return fail("message types are 0 to 255");
+      return true;
     }
     if (kind == "running" || kind == "gone") {
       out.what = kind == "running" ? verb::expect_running : verb::expect_gone;

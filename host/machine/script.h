@@ -9,11 +9,14 @@
 //   snapshot NAME                    keep the screen in memory under NAME
 //   expect pixel X Y 0xRRGGBB        the pixel has this colour
 //   expect same NAME X Y W H         the rectangle is as it was in snapshot NAME
+//   expect changed NAME X Y W H      some pixel of the rectangle differs from snapshot NAME
 //   expect running PROGRAM           a process runs PROGRAM
 //   expect gone PROGRAM              no process runs PROGRAM
 //   expect message PROGRAM TYPE [B1 B2 ...]
 //                                    a message of that type, with bytes 1, 2, ... as given, was
 //                                    routed to PROGRAM since the last message matched
+//   expect nomessage PROGRAM TYPE    no message of that type was routed to PROGRAM since the
+//                                    last input line (checked at once, without waiting)
 //   exec COMMAND LINE                start a program as std_exec would
 //   kill PROGRAM                     kill the newest process running PROGRAM
 //   quit                             end the session (also at the end of the script)
@@ -46,9 +49,11 @@ enum class verb {
   snapshot,
   expect_pixel,
   expect_same,
+  expect_changed,
   expect_running,
   expect_gone,
   expect_message,
+  expect_no_message,
   exec,
   kill,
   quit,

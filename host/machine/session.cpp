@@ -96,9 +96,10 @@ bool session::step(clock::time_point now) {
       continue;
     }
     if (!started_) begin(now);
+    const uint64_t marked = context_.core.routed();
     std::string why;
     const outcome result =
-        current.what >= verb::expect_pixel && current.what <= verb::expect_message
+        current.what >= verb::expect_pixel && current.what <= verb::expect_no_message
             ? expect(current, now, why)
             : run(current, now, why);
     if (result == outcome::waiting) return true;
@@ -106,6 +107,7 @@ bool session::step(clock::time_point now) {
     if (current.what == verb::quit) return false;
     if (is_input(current.what)) {
       // Pacing counts from the moment the input went in.
+      input_mark_ = marked;
       pacing_ = true;
       begin(now);
       continue;
@@ -190,6 +192,26 @@ session::outcome session::run(const command& current, clock::time_point now, std
   }
 }
 
+std::string session::first_difference(const std::vector<uint32_t>& before,
+                                      const command& current) const {
+  const screen& display = context_.display;
+  const int64_t x0 = std::max<int64_t>(current.numbers[0], 0);
+  const int64_t y0 = std::max<int64_t>(current.numbers[1], 0);
+  const int64_t x1 = std::min<int64_t>(current.numbers[0] + current.numbers[2], display.width());
+  const int64_t y1 = std::min<int64_t>(current.numbers[1] + current.numbers[3], display.height());
+  for (int64_t y = y0; y < y1; ++y) {
+    for (int64_t x = x0; x < x1; ++x) {
+      const uint32_t was = before[size_t(y) * display.width() + size_t(x)] & 0xFFFFFF;
+      const uint32_t is = display.pixel(int(x), int(y)) & 0xFFFFFF;
+      if (was != is) {
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex(is) +
+               ", was " + hex(was);
+      }
+    }
+  }
+  return {};
+}
+
 session::outcome session::expect(const command& current, clock::time_point now, std::string& why) {
   bool holds = false;
   const screen& display = context_.display;
@@ -203,30 +225,38 @@ session::outcome session::expect(const command& current, clock::time_point now, 
             ", not " + hex(static_cast<uint32_t>(current.numbers[2]));
       break;
     }
-    case verb::expect_same: {
+    case verb::expect_same:
+    case verb::expect_changed: {
       auto found = snapshots_.find(current.text);
       if (found == snapshots_.end()) {
         why = "no snapshot named " + current.text;
         return outcome::failed;
       }
-      const int64_t x0 = current.numbers[0], y0 = current.numbers[1];
-      const int64_t w = current.numbers[2], h = current.numbers[3];
-      holds = true;
-      for (int64_t y = std::max<int64_t>(y0, 0);
-           holds && y < std::min<int64_t>(y0 + h, display.height()); ++y) {
-        for (int64_t x = std::max<int64_t>(x0, 0); x < std::min<int64_t>(x0 + w, display.width());
-             ++x) {
-          const uint32_t was = found->second[size_t(y) * display.width() + size_t(x)] & 0xFFFFFF;
-          const uint32_t is = display.pixel(int(x), int(y)) & 0xFFFFFF;
-          if (was != is) {
-            holds = false;
-            why = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex(is) +
-                  ", was " + hex(was) + " in " + current.text;
-            break;
-          }
-        }
+      const std::string difference = first_difference(found->second, current);
+      if (current.what == verb::expect_same) {
+        holds = difference.empty();
+        why = difference + " in " + current.text;
+      } else {
+        holds = !difference.empty();
+        why = "the rectangle is as it was in " + current.text;
       }
       break;
+    }
+    case verb::expect_no_message: {
+      const auto& log = context_.core.log();
+      const uint64_t first_kept = context_.core.routed() - log.size();
+      holds = true;
+      for (uint64_t index = std::max(input_mark_, first_kept); index < context_.core.routed();
+           ++index) {
+        const routed_message& entry = log[index - first_kept];
+        if (entry.to_program == current.text && entry.bytes[0] == current.numbers[0]) {
+          holds = false;
+          why = "a message of type " + std::to_string(current.numbers[0]) + " went to " +
+                current.text;
+        }
+      }
+      // Nothing to wait for: what was routed stays routed.
+      return holds ? outcome::done : outcome::failed;
     }
     case verb::expect_running:
     case verb::expect_gone: {

@@ -39,6 +39,8 @@ class session {
   outcome pace(clock::time_point now);
   void begin(clock::time_point now);
   uint64_t owner_frames() const;
+  // Where the rectangle of the command first differs from the snapshot; empty when it does not.
+  std::string first_difference(const std::vector<uint32_t>& before, const command& current) const;
   bool fail(const command& current, const std::string& why);
   std::string output_path(const std::string& file) const;
 
@@ -51,6 +53,7 @@ class session {
   bool pacing_ = false;
   std::map<std::string, std::vector<uint32_t>> snapshots_;
   uint64_t messages_seen_ = 0;
+  uint64_t input_mark_ = 0;  // messages routed before the last input line
   int result_ = 0;
 };
 

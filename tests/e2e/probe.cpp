@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -307,6 +308,45 @@ void input() {
   check(std_keyboard() == 0, "no more keys");
 }
 
+// A process that breaks the packets' framing is ended; the machine goes on serving the others.
+void hostile() {
+  for (const char* how : {"child-garbage length", "child-garbage descriptors"}) {
+    const uint64_t child = exec(std::string("probe ") + how);
+    message m{};
+    check(child != 0 && await(m, 7) == child, "the child is about to misbehave");
+    check(await_gone(child), how);
+  }
+  message note = make_message(10);
+  std_ipc_send(std_pid(), note.bytes);
+  check(await(note, 10) == std_pid(), "messages are still routed");
+}
+
+void child_garbage(const std::string& how) {
+  message m = make_message(7);
+  std_ipc_send(owner(), m.bytes);
+  mlink::header head{mlink::op::send, mlink::message_size, 0, {owner()}};
+  if (how == "length") {
+    // The header promises a payload that is not there.
+    send(mlink::socket_fd, &head, sizeof head, MSG_NOSIGNAL);
+  } else {
+    int fds[3] = {0, 1, 2};
+    iovec parts[2] = {{&head, sizeof head}, {m.bytes, sizeof m.bytes}};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
+    msghdr packet{};
+    packet.msg_iov = parts;
+    packet.msg_iovlen = 2;
+    packet.msg_control = control;
+    packet.msg_controllen = sizeof control;
+    cmsghdr* item = CMSG_FIRSTHDR(&packet);
+    item->cmsg_level = SOL_SOCKET;
+    item->cmsg_type = SCM_RIGHTS;
+    item->cmsg_len = CMSG_LEN(sizeof fds);
+    memcpy(CMSG_DATA(item), fds, sizeof fds);
+    sendmsg(mlink::socket_fd, &packet, MSG_NOSIGNAL);
+  }
+  for (;;) libstd::sleep(1000);
+}
+
 }  // namespace
 
 extern "C" void _entry(uint64_t length, char* text) {
@@ -325,6 +365,10 @@ extern "C" void _entry(uint64_t length, char* text) {
     blocks();
   else if (name == "input")
     input();
+  else if (name == "hostile")
+    hostile();
+  else if (name == "child-garbage")
+    child_garbage(rest);
   else if (name == "child-framebuffer")
     child_framebuffer();
   else if (name == "child-echo")

@@ -226,6 +226,9 @@ extern "C" void lib_ui_event(lib_ui_handle* ui) {
     ui->hover_item = item_index;
     if (old_list != none) ui->draw_list(old_list);
     if (list_index != none && list_index != old_list) ui->draw_list(list_index);
-    wm_flags_set(ui->descriptor, WM_OBJECT_FLAG_FLUSH);
+    // Hidden, the drawing waits in the pixels: showing the object composes it whole.
+    if (wm_flags_test(ui->descriptor, WM_OBJECT_FLAG_VISIBLE)) {
+      wm_flags_set(ui->descriptor, WM_OBJECT_FLAG_FLUSH);
+    }
   }
 }

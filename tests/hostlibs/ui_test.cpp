@@ -27,7 +27,7 @@ class UiTest : public ::testing::Test {
     lib_ui_add_label(ui, 5, 5, width - 10, "Merul v0.635", 9);
     lib_ui_add_list(ui, 5, 25, width - 10, 40, entries, 2);
     lib_ui_flush(ui);
-    wm_flags_clear(descriptor, WM_OBJECT_FLAG_FLUSH);
+    wm_flags_store(descriptor, WM_OBJECT_FLAG_VISIBLE);
     point_at(-1, -1);
   }
   void TearDown() override { stubs::reset(); }
@@ -122,6 +122,13 @@ TEST_F(UiTest, ThePointerMovingOntoAndOffAnItemAsksForARedraw) {
   lib_ui_event(ui);
   EXPECT_TRUE(wm_flags_take(descriptor, WM_OBJECT_FLAG_FLUSH));
   EXPECT_EQ(pixels[(25 + 10) * width + 100], plain);
+
+  // Hidden, it is still drawn right for the next showing, but asks for no composing.
+  wm_flags_clear(descriptor, WM_OBJECT_FLAG_VISIBLE);
+  point_at(100, 35);
+  lib_ui_event(ui);
+  EXPECT_NE(pixels[(25 + 10) * width + 100], plain);
+  EXPECT_FALSE(wm_flags_test(descriptor, WM_OBJECT_FLAG_FLUSH));
 }
 
 TEST(UiLayout, ElementsLargerThanTheWindowAreCutAtItsEdges) {

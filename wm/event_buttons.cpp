@@ -24,8 +24,9 @@ void press_menu_button() {
   if (wm_flags_test(menu->descriptor, WM_OBJECT_FLAG_VISIBLE)) {
     wm_flags_update(menu->descriptor, WM_OBJECT_FLAG_VISIBLE, WM_OBJECT_FLAG_HIDE);
   } else {
+    // The menu thread hides a shown menu that is not active, so it must be active before it shows.
+    wm_shared_store(&wm->object_active, menu);
     wm_flags_set(menu->descriptor, shown_and_active);
-    wm->object_active = menu;
   }
 }
 
@@ -43,7 +44,7 @@ void press_panel_entry() {
   } else {
     wm_object_move_up(entry);
     wm_flags_set(entry->descriptor, shown_and_active);
-    wm->object_active = entry;
+    wm_shared_store(&wm->object_active, entry);
   }
 }
 
@@ -63,7 +64,7 @@ void press_left(wm_message* buffer, wm_object_entry* under) {
       wm_flags_set(under->descriptor, WM_OBJECT_FLAG_FLUSH);
     }
     if (under != wm->object_panel) {
-      wm->object_active = under;
+      wm_shared_store(&wm->object_active, under);
       wm_flags_set(under->descriptor, WM_OBJECT_FLAG_ACTIVE);
     }
   }

@@ -39,7 +39,7 @@ void wm_event_requests(wm_message* buffer) {
     std_ipc_send(client, buffer);
 
     if (window != nullptr) {
-      wm->object_active = window;
+      wm_shared_store(&wm->object_active, window);
       wm_flags_set(window->descriptor, WM_OBJECT_FLAG_ACTIVE);
       wm->panel_refresh = 1;
     }

@@ -47,7 +47,8 @@ void release(uint64_t index, wm_object_entry* object) {
   forget(object);
   wm_object_activate();
   // With no visible object left to take the focus, the focus names nothing rather than a free slot.
-  if (wm->object_active == object) wm->object_active = nullptr;
+  if (wm->object_active == object)
+    wm_shared_store(&wm->object_active, static_cast<wm_object_entry*>(nullptr));
   wm->panel_refresh = 1;
 }
 

@@ -99,10 +99,12 @@ class User {
     ui()->picks.push_back(item);
   }
 
+  // The menu becomes active before it becomes visible: in the other order the menu thread can poll
+  // in between, find it shown but not active, and hide it again at once.
   static void show(wm_object_entry* menu) {
+    wm_shared_store(&wm->object_active, menu);
     wm_flags_set(menu->descriptor,
                  WM_OBJECT_FLAG_FLUSH | WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_ACTIVE);
-    wm_shared_store(&wm->object_active, menu);
   }
 
   static bool hidden(wm_object_entry* menu) {

@@ -46,10 +46,10 @@ class Menu : public WmTest {
   static wm_menu_entry* entries() { return ui().lists.at(0).items; }
   static wm_object_entry* menu() { return wm->object_menu; }
 
-  // What the menu button does to a hidden menu.
+  // What the menu button does to a hidden menu: active first, then visible.
   static void show_menu() {
-    wm_flags_set(menu()->descriptor, 0x1003);
     wm->object_active = menu();
+    wm_flags_set(menu()->descriptor, 0x1003);
   }
 
   void pick(std::vector<uint64_t> items) { ui().picks = std::move(items); }

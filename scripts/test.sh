@@ -17,25 +17,20 @@ run_preset default
 run_preset asan
 run_preset tsan
 
-# Every fuzzer for a fixed time, on its seeds in tests/fuzz/corpus/NAME (NAME_fuzz is the
-# program). New inputs go to the build folder; the seeds in the source tree stay as they are.
-fuzz_seconds=${FUZZ_SECONDS:-20}
+# Short fuzz runs, where clang is there to build them: each target from its seeds, for a fixed time,
+# writing what it finds into a scratch folder rather than into the seeds.
 if command -v clang++ >/dev/null; then
   echo "== fuzz build"
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$jobs" --target fuzzers
-  for fuzzer in build/fuzz/tests/fuzz/*_fuzz; do
-    name=$(basename "$fuzzer" _fuzz)
-    echo "== fuzz $name for ${fuzz_seconds}s"
-    mkdir -p "build/fuzz/corpus/$name"
-    log="build/fuzz/$name.log"
-    if ! "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
-      "build/fuzz/corpus/$name" "tests/fuzz/corpus/$name" >"$log" 2>&1; then
-      tail -60 "$log"
-      exit 1
-    fi
-    grep -E "^stat::number_of_executed_units|DONE" "$log"
+  for target in build/fuzz/tests/fuzz/*_fuzz; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target" _fuzz)
+    scratch=$(mktemp -d)
+    seeds=()
+    [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
+    echo "== fuzz $name"
+    "$target" -max_total_time="${FUZZ_SECONDS:-20}" "$scratch" "${seeds[@]}"
+    rm -rf "$scratch"
   done
-else
-  echo "== fuzz: clang++ is missing, no fuzz runs"
 fi

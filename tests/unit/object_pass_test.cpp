@@ -1,6 +1,7 @@
 #include "wm/object_pass.h"
 
 #include "scene_fixture.h"
+#include "wm/compose.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ class ObjectPass : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     start();
-    wm_frame();
+    wm_compose();
     ASSERT_EQ(wm->zone_count, 0u);
     p().sleeps = 0;
   }
@@ -23,7 +24,7 @@ TEST_F(ObjectPass, AFlushOfAWindowPartlyLeftOfTheScreenGivesOneClippedZone) {
   wm_object_entry* window = client_window(-30, 100, 200, 50);
   request(window, WM_OBJECT_FLAG_FLUSH);
   wm_object();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{0, 100, 170, 50}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 100, 170, 50}}));
   EXPECT_EQ(flags(window), WM_OBJECT_FLAG_VISIBLE);
 }
 
@@ -34,7 +35,7 @@ TEST_F(ObjectPass, FlushAndHideTogetherGiveOneZoneAndMoveTheFocus) {
   request(window, WM_OBJECT_FLAG_ACTIVE | WM_OBJECT_FLAG_FLUSH | WM_OBJECT_FLAG_HIDE);
   wm->panel_refresh = 0;
   wm_object();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{100, 100, 200, 50}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{100, 100, 200, 50}}));
   EXPECT_EQ(wm->object_active, below);
   EXPECT_EQ(flags(below), WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_ACTIVE);
   // The hidden window keeps its active bit until the next pass, which no longer sees it as active.
@@ -62,7 +63,7 @@ TEST_F(ObjectPass, HidingTheMenuRedrawsItsAreaAndActivatesTheTopNormalObject) {
   // The menu thread's hide: the visible bit goes with the request.
   wm_flags_update(menu->descriptor, WM_OBJECT_FLAG_VISIBLE, WM_OBJECT_FLAG_HIDE);
   wm_object();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{0, 600, 200, 70}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 600, 200, 70}}));
   EXPECT_EQ(wm->object_active, window);
   EXPECT_EQ(flags(menu) & (WM_OBJECT_FLAG_HIDE | WM_OBJECT_FLAG_VISIBLE), 0);
 }
@@ -108,19 +109,19 @@ TEST_F(ObjectPass, OnlyTheActiveObjectKeepsItsActiveBitAndOtherBitsStay) {
   EXPECT_EQ(wm->zone_count, 0u);
 }
 
-TEST_F(ObjectPass, AFrameWithoutRequestsOnlySleeps) {
+TEST_F(ObjectPass, APassWithoutRequestsOnlySleeps) {
   const std::vector<uint32_t> before = p().framebuffer;
-  wm_frame();
+  wm_compose();
   EXPECT_EQ(p().sleeps, 1u);
   EXPECT_EQ(p().framebuffer, before);
   EXPECT_EQ(p().malloc_calls, 1u) << "only the first frame composed";
 }
 
-TEST_F(ObjectPass, AFrameWithARequestComposesItWithoutSleeping) {
+TEST_F(ObjectPass, APassWithARequestComposesItWithoutSleeping) {
   wm_object_entry* window = client_window(100, 100, 20, 10);
   std::fill_n(pixels(window), 200, 0xff00ff00u);
   request(window, WM_OBJECT_FLAG_FLUSH);
-  wm_frame();
+  wm_compose();
   EXPECT_EQ(p().sleeps, 0u);
   EXPECT_EQ(p().screen(100, 100), 0x00ff00u);
   EXPECT_EQ(p().screen(119, 109), 0x00ff00u);

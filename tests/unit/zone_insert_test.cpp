@@ -9,7 +9,7 @@ struct ClipCase {
   const char* name;
   int x, y, width, height;
   bool kept;
-  Rect expected;
+  ZoneRect expected;
 };
 
 TEST_F(ZoneInsert, ClipsToTheScreenOrDrops) {
@@ -27,6 +27,8 @@ TEST_F(ZoneInsert, ClipsToTheScreenOrDrops) {
       {"size 0 inside", 7, 8, 0, 0, true, {7, 8, 0, 0}},
       {"extreme 16-bit values", -32768, -32768, 32767, 32767, false, {}},
       {"far right edge", 90, 70, 32767, 32767, true, {90, 70, 10, 10}},
+      {"negative width", 10, 10, -5, 4, false, {}},
+      {"negative height", 10, 10, 4, -5, false, {}},
   };
   for (const ClipCase& c : cases) {
     fake::reset();
@@ -55,7 +57,7 @@ TEST_F(ZoneInsert, TakesTheObjectOnlyFromAZoneAndOnlyWhenAsked) {
   const wm_zone_entry assigned{1, 2, 3, 4, 5, window};
   wm_zone_insert(&assigned, true);
   wm_zone_insert(&assigned, false);
-  EXPECT_EQ(zones(), (std::vector<Rect>{{0, 10, 15, 20}, {1, 2, 4, 5, window}, {1, 2, 4, 5}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 10, 15, 20}, {1, 2, 4, 5, window}, {1, 2, 4, 5}}));
   EXPECT_EQ(wm->zone_list[0].z, 4);
   EXPECT_EQ(wm->zone_list[1].z, 3);
 }
@@ -66,7 +68,7 @@ TEST_F(ZoneInsert, AFullListBecomesOneZoneOverTheScreen) {
   EXPECT_EQ(wm_zone_insert_rect(1, 1, 0, 2, 2), wm_zone_capacity - 1);
   ASSERT_EQ(wm->zone_count, wm_zone_capacity);
   wm_zone_insert_rect(50, 50, 0, 5, 5);
-  EXPECT_EQ(zones(), (std::vector<Rect>{{0, 0, 100, 80}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 0, 100, 80}}));
   // A rejected rectangle does not collapse a full list.
   wm->zone_count = wm_zone_capacity;
   wm_zone_insert_rect(100, 0, 0, 5, 5);

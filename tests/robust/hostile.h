@@ -27,13 +27,14 @@ struct HostileWindow {
 //   void end();  // the process ends
 class Hostile {
  public:
-  explicit Hostile(uint64_t seed) : rng_(seed) {}
+  // may_end false: the client never ends itself, so that a test can kill it when it chooses.
+  explicit Hostile(uint64_t seed, bool may_end = true) : rng_(seed), may_end_(may_end) {}
 
   template <typename Env>
   void act(Env& env) {
     if (ended_) return;
     const uint32_t roll = below(1000);
-    if (roll < 2) {
+    if (roll < 2 && may_end_) {
       ended_ = true;
       env.end();
       return;
@@ -165,6 +166,7 @@ class Hostile {
   }
 
   std::mt19937_64 rng_;
+  bool may_end_;
   bool ended_ = false;
 };
 

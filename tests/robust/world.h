@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "accounting.h"
 #include "tests/fake/fake_platform.h"
 #include "wm/flags.h"
 #include "wm/init.h"
@@ -15,34 +16,6 @@ namespace robust {
 
 inline fake::Platform& p() {
   return fake::platform();
-}
-
-inline uint64_t pages_for(uint64_t bytes) {
-  return (bytes + wm_page_size - 1) / wm_page_size;
-}
-
-// Pages the window manager keeps for ever: the state page, the object table, the stacking list,
-// the panel list, the zone list and the back buffer.
-inline uint64_t fixed_pages() {
-  const uint64_t screen_bytes =
-      uint64_t{uint16_t(wm->canvas.width)} * uint16_t(wm->canvas.height) * 4;
-  return 4 + wm_zone_list_pages + pages_for(screen_bytes + wm_descriptor_header_size);
-}
-
-// Pages of the descriptor blocks of the live objects.
-inline uint64_t object_pages() {
-  uint64_t pages = 0;
-  for (uint64_t slot = 0; slot < wm_object_capacity; ++slot) {
-    const wm_object_entry& entry = wm->object_table[slot];
-    if (entry.descriptor != nullptr) pages += pages_for(entry.size);
-  }
-  return pages;
-}
-
-inline bool live_or_none(const wm_object_entry* object) {
-  if (object == nullptr) return true;
-  return object >= wm->object_table && object < wm->object_table + wm_object_capacity &&
-         object->descriptor != nullptr;
 }
 
 // Empty when the window manager is sound between two frames, else what is wrong. Besides the
@@ -58,11 +31,7 @@ inline std::string unsound() {
     return "pages held " + std::to_string(p().pages_held()) + ", fixed and object pages " +
            std::to_string(expected);
   }
-  if (!live_or_none(wm->object_active)) return "object_active names a free slot";
-  if (!live_or_none(wm->object_drag)) return "object_drag names a free slot";
-  if (!live_or_none(wm->object_shade)) return "object_shade names a free slot";
-  if (!live_or_none(wm->object_resize)) return "object_resize names a free slot";
-  if (wm->resize_active && wm->object_shade == nullptr) return "a resize without a shade";
+  if (const char* dangling = dangling_pointer()) return dangling;
   return {};
 }
 

@@ -22,4 +22,4 @@ clean:
 	rm -rf build
 
 soak: build
-	build/default/tests/robust/wm_soak 1000000
+	scripts/soak.sh

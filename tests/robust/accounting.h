@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "wm/flags.h"
 #include "wm/state.h"
 
 namespace robust {
@@ -43,6 +44,23 @@ inline const char* dangling_pointer() {
   if (!live_or_none(wm->object_shade)) return "object_shade names a free slot";
   if (!live_or_none(wm->object_resize)) return "object_resize names a free slot";
   if (wm->resize_active && wm->object_shade == nullptr) return "a resize without a shade";
+  return nullptr;
+}
+
+// 0 when every object the window manager owns is one of its own (workbench, panel, cursor, menu,
+// shade); a window left to it by a client that never got it would stay on the screen for ever.
+inline const char* orphan_found() {
+  for (uint64_t i = 0; i < wm->object_count; ++i) {
+    const wm_object_entry* object = wm->object_list[i];
+    if (object->pid != wm->pid) continue;
+    if (object == wm->object_workbench || object == wm->object_panel ||
+        object == wm->object_cursor || object == wm->object_shade || object == wm->object_menu) {
+      continue;
+    }
+    // A shade whose resize has ended waits for the next release step.
+    if (wm_flags_load(object->descriptor) == WM_OBJECT_FLAG_RELEASE) continue;
+    return "a window that belongs to nobody";
+  }
   return nullptr;
 }
 

@@ -43,6 +43,7 @@ void audit() {
   ++frames;
   if (const char* why = wm_invariant_broken()) broken(why, 0, 0);
   if (const char* why = robust::dangling_pointer()) broken(why, 0, 0);
+  if (const char* why = robust::orphan_found()) broken(why, 0, 0);
   std::lock_guard hold(blocks_lock);
   const uint64_t expected = robust::fixed_pages() + robust::object_pages();
   if (pages_held != expected)

@@ -32,6 +32,7 @@ inline std::string unsound() {
            std::to_string(expected);
   }
   if (const char* dangling = dangling_pointer()) return dangling;
+  if (const char* orphan = orphan_found()) return orphan;
   return {};
 }
 

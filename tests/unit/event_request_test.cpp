@@ -149,23 +149,28 @@ TEST_F(Requests, NoWindowToMakeIsAnsweredWithZeroAndChangesNothing) {
   }
 }
 
-TEST_F(Requests, FailedShareIsAnsweredWithZeroAndTheWindowStaysOurs) {
+// A window the client cannot see (it ended between its request and the reply, or the system could
+// not map the block) would stay on the screen for ever with nobody to draw it or close it, and hold
+// a slot of the table: it is given back at once, and the reply says there is no window.
+TEST_F(Requests, FailedShareIsAnsweredWithZeroAndLeavesNoWindow) {
   start();
   p().share_fails = true;
   const uint64_t pages = p().pages_held();
+  wm_object_entry* active = wm->object_active;
   p().request_window(42, 0, 0, 10, 10);
   wm_event();
 
   ASSERT_EQ(p().sent.size(), 1u);
   EXPECT_EQ(p().sent[0].message.reply.address, 0u);
-  wm_object_entry* window = wm->object_active;
-  ASSERT_EQ(wm->object_count, 4u);
-  EXPECT_EQ(window, stacking()[2]);
-  EXPECT_EQ(window->pid, p().pid);
-  EXPECT_EQ(window->descriptor->pixel, reinterpret_cast<uint64_t>(pixels(window)));
-  EXPECT_EQ(flags(window), WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_ACTIVE);
-  // The window's own block is the only page it took.
-  EXPECT_EQ(p().pages_held(), pages + pages_of(window));
+  EXPECT_EQ(wm->object_count, 3u);
+  EXPECT_EQ(wm->object_active, active);
+  EXPECT_EQ(p().pages_held(), pages);
+  for (uint64_t slot = 0; slot < wm_object_capacity; ++slot) {
+    const wm_object_entry& entry = wm->object_table[slot];
+    if (entry.descriptor != nullptr) {
+      EXPECT_NE(entry.width, 10) << "slot " << slot;
+    }
+  }
 }
 
 }  // namespace

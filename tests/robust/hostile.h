@@ -6,6 +6,7 @@
 // client process.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -158,7 +159,10 @@ class Hostile {
       default: {
         uint32_t* pixels = wm_descriptor_pixels(d);
         const uint32_t colour = any<uint32_t>();
-        for (uint64_t i = 0; i < window.pixel_count; ++i) pixels[i] = colour;
+        // A stripe from a random row: enough to be seen, and cheap also in a window of 2 GiB.
+        const uint64_t start = window.pixel_count > 0 ? rng_() % window.pixel_count : 0;
+        const uint64_t end = std::min<uint64_t>(window.pixel_count, start + 65536);
+        for (uint64_t i = start; i < end; ++i) pixels[i] = colour;
         wm_flags_set(d, WM_OBJECT_FLAG_FLUSH);
         break;
       }

@@ -4,6 +4,18 @@
 #include "object.h"
 #include "zone.h"
 
+namespace {
+
+// The pointer fields are read while they are written: by the clients in their own processes and, for
+// the menu, by the menu thread's UI library in this one. Each field is stored whole.
+void report(wm_descriptor* descriptor, int16_t x, int16_t y, int16_t z) {
+  __atomic_store_n(&descriptor->mouse_x, x, __ATOMIC_RELAXED);
+  __atomic_store_n(&descriptor->mouse_y, y, __ATOMIC_RELAXED);
+  __atomic_store_n(&descriptor->mouse_z, z, __ATOMIC_RELAXED);
+}
+
+}  // namespace
+
 void wm_event_pointer(wm_pointer* pointer) {
   wm_mouse_state mouse{};
   std_mouse(&mouse);
@@ -26,13 +38,11 @@ void wm_event_pointer(wm_pointer* pointer) {
     wm_object_entry* object = wm->object_list[i];
     wm_descriptor* descriptor = object->descriptor;
     if (object == pointer->under) {
-      descriptor->mouse_x = static_cast<int16_t>(mouse.x - object->x);
-      descriptor->mouse_y = static_cast<int16_t>(mouse.y - object->y);
-      descriptor->mouse_z = static_cast<int16_t>(pointer->wheel - pointer->previous_wheel);
+      report(descriptor, static_cast<int16_t>(mouse.x - object->x),
+             static_cast<int16_t>(mouse.y - object->y),
+             static_cast<int16_t>(pointer->wheel - pointer->previous_wheel));
     } else {
-      descriptor->mouse_x = -1;
-      descriptor->mouse_y = -1;
-      descriptor->mouse_z = 0;
+      report(descriptor, -1, -1, 0);
     }
   }
 }

@@ -168,6 +168,10 @@ void kernel::exec(process& sender, const mlink::packet& packet) {
 void kernel::expire(clock::time_point now) {
   for (auto it = shares_.begin(); it != shares_.end();) {
     if (it->second.deadline <= now) {
+      process* to = table_.find(it->second.to);
+      fprintf(stderr, "machine: %s (pid %llu) did not take a shared block in time\n",
+              to ? to->program.c_str() : "a process",
+              static_cast<unsigned long long>(it->second.to));
       if (process* from = table_.find(it->second.from)) answer(*from, it->second.call_id, 0);
       it = shares_.erase(it);
     } else {

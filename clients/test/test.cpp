@@ -67,9 +67,12 @@ struct tester {
       const line_text& line = log[i % log_lines];
       client_text(window, 6, y, line.bytes, line.length, colour_text);
     }
-    line_text size;
-    size.add("window ").add_unsigned(window.width).add('x').add_unsigned(window.height);
-    client_text(window, 6, window.height - 20, size.bytes, size.length, colour_quiet);
+    // The size goes at the bottom, where the window is tall enough to keep it clear of the log.
+    if (window.height - 20 >= y) {
+      line_text size;
+      size.add("window ").add_unsigned(window.width).add('x').add_unsigned(window.height);
+      client_text(window, 6, window.height - 20, size.bytes, size.length, colour_quiet);
+    }
     client_window_flush(window);
     dirty = false;
   }

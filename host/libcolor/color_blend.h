@@ -11,7 +11,8 @@ inline uint32_t color_divide_255(uint32_t x) {
 }
 
 // The foreground over the background by the foreground's alpha: alpha 0 gives the background as it
-// was, 255 the foreground. The result's alpha is the coverage of both.
+// was, 255 the foreground. The colours mix as over an opaque background, which is what the back
+// buffer always is; the result's alpha is the coverage of both.
 inline uint32_t color_blend(uint32_t background, uint32_t foreground) {
   const uint32_t alpha = foreground >> 24;
   const uint32_t rest = 255 - alpha;

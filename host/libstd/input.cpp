@@ -9,9 +9,11 @@ namespace {
 std::mutex keys_lock;
 uint64_t keys_read;
 
+// The pointer fields are read between two reads of the sequence word; each is an acquire load so
+// that the closing read of the sequence cannot move before any of them.
 template <typename T>
 T load(const T* field) {
-  return __atomic_load_n(field, __ATOMIC_RELAXED);
+  return __atomic_load_n(field, __ATOMIC_ACQUIRE);
 }
 
 }  // namespace
@@ -31,7 +33,6 @@ void std_mouse(wm_mouse_state* state) {
     y = load(&status.mouse_y);
     z = load(&status.mouse_z);
     buttons = load(&status.mouse_buttons);
-    __atomic_thread_fence(__ATOMIC_ACQUIRE);
     if ((before & 1) == 0 && __atomic_load_n(&status.mouse_sequence, __ATOMIC_RELAXED) == before) {
       break;
     }

@@ -5,8 +5,6 @@
 // press alone picks nothing, so that the click which opens a window never picks what appears under
 // the pointer, and a press dragged off an item cancels. The item under the pointer is drawn
 // highlighted. The toolkit sets bit 0x08 of a picked item's state and leaves its other bits alone.
-#include <new>
-
 #include "color_blend.h"
 #include "platform/libfont.h"
 #include "platform/libstd.h"
@@ -174,7 +172,8 @@ struct lib_ui_handle {
 
 extern "C" lib_ui_handle* lib_ui(wm_descriptor* descriptor) {
   if (descriptor == nullptr) return nullptr;
-  auto* ui = new (std::nothrow) lib_ui_handle{};
+  // The system's heap: a handle lives as long as its UI, which is the program's whole run.
+  auto* ui = static_cast<lib_ui_handle*>(libstd::calloc(sizeof(lib_ui_handle)));
   if (ui == nullptr) return nullptr;
   ui->descriptor = descriptor;
   ui->pressed_list = ui->pressed_item = ui->hover_list = ui->hover_item = none;
@@ -227,6 +226,9 @@ extern "C" void lib_ui_event(lib_ui_handle* ui) {
     ui->hover_item = item_index;
     if (old_list != none) ui->draw_list(old_list);
     if (list_index != none && list_index != old_list) ui->draw_list(list_index);
-    wm_flags_set(ui->descriptor, WM_OBJECT_FLAG_FLUSH);
+    // Hidden, the drawing waits in the pixels: showing the object composes it whole.
+    if (wm_flags_test(ui->descriptor, WM_OBJECT_FLAG_VISIBLE)) {
+      wm_flags_set(ui->descriptor, WM_OBJECT_FLAG_FLUSH);
+    }
   }
 }

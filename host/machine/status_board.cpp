@@ -55,11 +55,12 @@ void status_board::set_alive(uint64_t pid, bool alive) {
 void status_board::publish_pointer(const kernel_interface& record) {
   const uint32_t sequence = page_->mouse_sequence;
   __atomic_store_n(&page_->mouse_sequence, sequence + 1, __ATOMIC_RELAXED);
-  __atomic_thread_fence(__ATOMIC_RELEASE);
-  store(&page_->mouse_x, record.pointer_x);
-  store(&page_->mouse_y, record.pointer_y);
-  store(&page_->mouse_z, record.pointer_z);
-  store(&page_->mouse_buttons, record.pointer_buttons);
+  // Release stores: a reader that sees any new field also sees the odd sequence before it, and
+  // retries.
+  __atomic_store_n(&page_->mouse_x, record.pointer_x, __ATOMIC_RELEASE);
+  __atomic_store_n(&page_->mouse_y, record.pointer_y, __ATOMIC_RELEASE);
+  __atomic_store_n(&page_->mouse_z, record.pointer_z, __ATOMIC_RELEASE);
+  __atomic_store_n(&page_->mouse_buttons, record.pointer_buttons, __ATOMIC_RELEASE);
   __atomic_store_n(&page_->mouse_sequence, sequence + 2, __ATOMIC_RELEASE);
 }
 

@@ -365,6 +365,8 @@ extern "C" void _entry(uint64_t length, char* text) {
     blocks();
   else if (name == "input")
     input();
+  else if (name == "idle")
+    for (;;) libstd::sleep(1000);
   else if (name == "hostile")
     hostile();
   else if (name == "child-garbage")

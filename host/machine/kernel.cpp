@@ -132,6 +132,11 @@ void kernel::share(process& sender, const mlink::packet& packet) {
     allowed = owned != sender.blocks.end() && pages > 0 && first_page < owned->second &&
               pages <= owned->second - first_page;
   }
+  if (allowed) {
+    size_t waiting = 0;
+    for (const auto& [id, pending] : shares_) waiting += pending.from == sender.pid;
+    allowed = waiting < shares_per_process;
+  }
   if (!allowed) {
     answer(sender, packet.head.id, 0);
     return;

@@ -34,6 +34,7 @@ class kernel {
   static constexpr uint64_t largest_block_pages = uint64_t{1} << 20;
   static constexpr size_t block_capacity = 16384;
   static constexpr size_t log_capacity = 4096;
+  static constexpr size_t shares_per_process = 64;  // sharings waiting for their recipients
 
   explicit kernel(process_table& table) : table_(table) {}
 

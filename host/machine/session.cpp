@@ -80,6 +80,13 @@ bool session::fail(const command& current, const std::string& why) {
     fprintf(stderr, "%s:%d: the screen at the failure: %s\n", script_.name.c_str(), current.line,
             shot.c_str());
   }
+  fprintf(stderr, "%s:%d: the window manager had run %llu frames; processes:", script_.name.c_str(),
+          current.line, static_cast<unsigned long long>(owner_frames()));
+  for (uint64_t pid : context_.processes.pids()) {
+    fprintf(stderr, " %s (%llu)", context_.processes.find(pid)->program.c_str(),
+            static_cast<unsigned long long>(pid));
+  }
+  fprintf(stderr, "\n");
   result_ = 1;
   return false;
 }

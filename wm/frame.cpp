@@ -1,3 +1,4 @@
+#include "compose.h"
 #include "event.h"
 #include "init.h"
 #include "panel.h"
@@ -7,5 +8,5 @@ void wm_frame() {
   wm_release();
   wm_event();
   wm_panel();
-  if (wm->zone_count == 0) libstd::sleep(1);
+  wm_compose();
 }

@@ -18,5 +18,8 @@ run: build
 test: deps
 	scripts/test.sh
 
+bench: build
+	scripts/bench.sh
+
 clean:
 	rm -rf build

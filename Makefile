@@ -18,6 +18,9 @@ run: build
 test: deps
 	scripts/test.sh
 
+bench: build
+	scripts/bench.sh
+
 clean:
 	rm -rf build
 

@@ -4,18 +4,6 @@
 #include "object.h"
 #include "zone.h"
 
-namespace {
-
-// The pointer fields are read while they are written: by the clients in their own processes and, for
-// the menu, by the menu thread's UI library in this one. Each field is stored whole.
-void report(wm_descriptor* descriptor, int16_t x, int16_t y, int16_t z) {
-  __atomic_store_n(&descriptor->mouse_x, x, __ATOMIC_RELAXED);
-  __atomic_store_n(&descriptor->mouse_y, y, __ATOMIC_RELAXED);
-  __atomic_store_n(&descriptor->mouse_z, z, __ATOMIC_RELAXED);
-}
-
-}  // namespace
-
 void wm_event_pointer(wm_pointer* pointer) {
   wm_mouse_state mouse{};
   std_mouse(&mouse);
@@ -34,16 +22,18 @@ void wm_event_pointer(wm_pointer* pointer) {
   pointer->previous_wheel = cursor->z;
   cursor->z = pointer->wheel;
 
+  // Owners read their pointer fields at any moment (the menu's toolkit from another thread of
+  // ours), so each field is written in one store.
   for (uint64_t i = 0; i < wm->object_count; ++i) {
     wm_object_entry* object = wm->object_list[i];
     wm_descriptor* descriptor = object->descriptor;
-    if (object == pointer->under) {
-      report(descriptor, static_cast<int16_t>(mouse.x - object->x),
-             static_cast<int16_t>(mouse.y - object->y),
-             static_cast<int16_t>(pointer->wheel - pointer->previous_wheel));
-    } else {
-      report(descriptor, -1, -1, 0);
-    }
+    const bool under = object == pointer->under;
+    const auto x = static_cast<int16_t>(under ? mouse.x - object->x : -1);
+    const auto y = static_cast<int16_t>(under ? mouse.y - object->y : -1);
+    const auto z = static_cast<int16_t>(under ? pointer->wheel - pointer->previous_wheel : 0);
+    __atomic_store_n(&descriptor->mouse_x, x, __ATOMIC_RELAXED);
+    __atomic_store_n(&descriptor->mouse_y, y, __ATOMIC_RELAXED);
+    __atomic_store_n(&descriptor->mouse_z, z, __ATOMIC_RELAXED);
   }
 }
 

@@ -9,23 +9,14 @@ bool well_formed(const wm_message& message) {
          message.request.height != 0;
 }
 
-// Takes back a window that was never shown: out of the stacking list, its block given back, its slot
-// free again.
-void discard(wm_object_entry* window) {
-  wm_object_list_remove(wm_object_list_index(window));
-  std_memory_release(window->descriptor, (window->size + wm_page_size - 1) / wm_page_size);
-  window->descriptor = nullptr;
-}
-
 // Maps the window's block into the client and hands the window over to it; 0 when the mapping
-// failed. A window its client cannot see (the client ended after asking, or the system could not map
-// the block) would stay on the screen for ever, blank, with nobody to close it, and hold a slot of
-// the table; so it is discarded at once.
+// failed. A window that its client cannot reach would never be drawn, named or closed by anyone,
+// so then it goes again at once, as if it had never been made.
 uint64_t share_with(wm_object_entry* window, uint64_t client) {
   const uint64_t pages = (window->size + wm_page_size - 1) / wm_page_size;
   const uint64_t address = std_memory_share(client, window->descriptor, pages, 1);
   if (address == 0) {
-    discard(window);
+    wm_object_destroy(window);
     return 0;
   }
   window->pid = client;

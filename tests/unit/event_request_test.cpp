@@ -149,28 +149,30 @@ TEST_F(Requests, NoWindowToMakeIsAnsweredWithZeroAndChangesNothing) {
   }
 }
 
-// A window the client cannot see (it ended between its request and the reply, or the system could
-// not map the block) would stay on the screen for ever with nobody to draw it or close it, and hold
-// a slot of the table: it is given back at once, and the reply says there is no window.
+// A window its client cannot reach would stay on the screen for ever with nobody to draw or close
+// it: it goes again at once.
 TEST_F(Requests, FailedShareIsAnsweredWithZeroAndLeavesNoWindow) {
   start();
+  wm_object_entry* active = wm->object_active;
+  const std::vector<wm_object_entry*> before = stacking();
+  const uint64_t top_count = wm->object_top_count;
   p().share_fails = true;
   const uint64_t pages = p().pages_held();
-  wm_object_entry* active = wm->object_active;
   p().request_window(42, 0, 0, 10, 10);
   wm_event();
 
   ASSERT_EQ(p().sent.size(), 1u);
   EXPECT_EQ(p().sent[0].message.reply.address, 0u);
-  EXPECT_EQ(wm->object_count, 3u);
+  EXPECT_EQ(stacking(), before);
+  EXPECT_EQ(wm->object_top_count, top_count);
   EXPECT_EQ(wm->object_active, active);
   EXPECT_EQ(p().pages_held(), pages);
-  for (uint64_t slot = 0; slot < wm_object_capacity; ++slot) {
-    const wm_object_entry& entry = wm->object_table[slot];
-    if (entry.descriptor != nullptr) {
-      EXPECT_NE(entry.width, 10) << "slot " << slot;
-    }
-  }
+
+  // The slot is free again for the next request.
+  p().share_fails = false;
+  p().request_window(42, 0, 0, 10, 10);
+  wm_event();
+  EXPECT_EQ(slot(wm->object_active), 3u);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // behaviour and user input: window requests of any shape and number, every descriptor field a
 // client can write (the whole flag word with the kind bits, the name, the header area, the offer
 // and geometry fields, the pointer fields, the pixels), pointer, buttons, wheel and keys, and
-// clients that end. After every frame the window manager must be sound (tests/robust/world.h);
-// out-of-bounds accesses show up as AddressSanitizer reports.
+// clients that end; between frames and at a chosen library call in the middle of one. After every
+// frame the window manager must be sound (tests/robust/world.h); out-of-bounds accesses show up as
+// AddressSanitizer reports.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <gtest/gtest.h>
 
@@ -188,7 +189,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int frame = 0; frame < max_frames && in.remaining_bytes() > 0; ++frame) {
     const int ops = in.ConsumeIntegralInRange(0, 6);
     for (int i = 0; i < ops; ++i) apply(in);
+    // One more at the chosen library call of the frame: a client writes at any moment.
+    const int at = in.ConsumeIntegralInRange(-1, 40);
+    int calls = 0;
+    p().on_call = [&] {
+      if (calls++ == at) apply(in);
+    };
     wm_frame();
+    p().on_call = nullptr;
     if (const std::string why = unsound(); !why.empty()) fail(why, frame);
     if (platform_misused()) fail("the fake platform reported a misuse", frame);
   }

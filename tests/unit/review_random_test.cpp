@@ -46,12 +46,13 @@ int64_t first_wrong_pixel(int16_t width, int16_t height) {
 }
 
 // A client's write at any moment: any bits set or cleared, except that it neither withdraws its
-// own redraw request nor toggles its visibility behind the window manager's back (both of which
-// leave the old picture on the screen by design), and any header, name and geometry fields.
+// own redraw request nor toggles its visibility or transparency behind the window manager's back
+// (which leaves the old picture on the screen by design), and any header, name and geometry
+// fields.
 void hostile_write(wm_descriptor* d, std::mt19937& rng) {
-  const auto own = static_cast<uint16_t>(~(WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_FLUSH));
-  wm_flags_update(d, static_cast<uint16_t>(rng() & own),
-                  static_cast<uint16_t>(rng() & rng() & ~WM_OBJECT_FLAG_VISIBLE));
+  constexpr auto kept = static_cast<uint16_t>(WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_TRANSPARENT);
+  wm_flags_update(d, static_cast<uint16_t>(rng() & ~(kept | WM_OBJECT_FLAG_FLUSH)),
+                  static_cast<uint16_t>(rng() & rng() & ~kept));
   d->header_x = static_cast<uint8_t>(rng());
   d->header_height = static_cast<uint8_t>(rng());
   d->header_width = static_cast<uint16_t>(rng());
@@ -128,11 +129,19 @@ TEST_F(RandomFrames, KeepTheirInvariantsAndThePicture) {
       ASSERT_EQ(wm->object_cursor->x, mx) << "seed " << seed << ", frame " << frame;
       ASSERT_EQ(wm->object_cursor->y, my) << "seed " << seed << ", frame " << frame;
 
-      // A new window's block is zero-filled: its client draws it once, opaque, and asks for it.
+      // A new window's block is zero-filled: its client draws it once and asks for it, opaque, or
+      // transparent with clear, translucent and opaque pixels.
       for (uint64_t i = 0; i < wm->object_count; ++i) {
         wm_object_entry* o = wm->object_list[i];
         if (o->pid == p().pid || pixels(o)[0] != 0) continue;
-        std::fill_n(pixels(o), o->width * o->height, 0xff000000u | (rng() & 0xffffff));
+        const bool see_through = below(2) == 0;
+        if (see_through) wm_flags_set(o->descriptor, WM_OBJECT_FLAG_TRANSPARENT);
+        for (int k = 0; k < o->width * o->height; ++k) {
+          const uint32_t pick = below(3);
+          const uint32_t alpha = !see_through || pick == 0 ? 255 : pick == 1 ? 0 : 1 + below(254);
+          pixels(o)[k] = alpha << 24 | (below(0x1000000));
+        }
+        pixels(o)[0] |= 0xff000000u;  // marks the window as drawn
         wm_flags_set(o->descriptor, WM_OBJECT_FLAG_FLUSH);
       }
       if (frame % 10 == 9) {

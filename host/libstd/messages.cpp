@@ -40,6 +40,18 @@ uint64_t std_ipc_receive_by_type(void* message, uint8_t type) {
   while (taken < written && box.slots[taken % mlink::mailbox_capacity].state == mlink::slot_taken) {
     ++taken;
   }
+  // A message of a type this process never asks for would hold the start of the ring for ever, and
+  // the machine drops every new message while the ring is full: the window manager, which reads
+  // only window requests, would get none again after a key struck over its own objects. So a ring
+  // still full after this call gives up its oldest message, and a new one finds room.
+  if (written - taken >= mlink::mailbox_capacity) {
+    box.slots[taken % mlink::mailbox_capacity].state = mlink::slot_taken;
+    ++taken;
+    while (taken < written &&
+           box.slots[taken % mlink::mailbox_capacity].state == mlink::slot_taken) {
+      ++taken;
+    }
+  }
   // The machine reuses a slot only after it sees it retired here.
   __atomic_store_n(&box.taken, taken, __ATOMIC_RELEASE);
   return sender;

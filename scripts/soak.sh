@@ -2,8 +2,8 @@
 # The long soak (make soak). First the window manager on the fake platform for FRAMES frames
 # (tests/robust/soak.cpp); then on the hosted machine: the audited window manager with "test", "3d"
 # and hostile clients coming and going, and a user dragging, resizing, using the panel and the menu
-# all along, for about FRAMES frames of the window manager. The resident memory of every long-lived
-# process is sampled; after the warm-up it must stay flat, and the window manager's frame time must
+# all along, for about FRAMES frames of the window manager. The private resident memory of every
+# long-lived process is sampled; after the warm-up it must stay flat, and the window manager's frame time must
 # not grow. The figures are printed. SOAK_FRAMES and SOAK_SEED choose the length and the seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,12 +74,18 @@ log=$out/machine.log
     echo "$(date +%s.%N) $line"
   done >"$log") 2>&1 &
 machine=$!
-# Every five seconds: the resident memory of the machine and of each of its processes.
+# Every five seconds: the private resident memory (VmRSS less RssShmem: the page blocks a process
+# maps are shared memory, and how many of their pages are resident follows what the clients draw)
+# of the machine and of each of its processes.
+private_kib() {
+  awk '/^VmRSS:/ { rss = $2 } /^RssShmem:/ { shmem = $2 } END { print rss - shmem }' \
+    "/proc/$1/status" 2>/dev/null || echo 0
+}
 while kill -0 "$machine" 2>/dev/null; do
   now=$(date +%s)
-  echo "$now machine $(ps -o rss= -p "$machine" 2>/dev/null || echo 0)" >>"$samples"
-  ps --ppid "$machine" -o rss=,args= 2>/dev/null | while read -r rss program rest; do
-    echo "$now $(basename "$program") $rss" >>"$samples"
+  echo "$now machine $(private_kib "$machine")" >>"$samples"
+  ps --ppid "$machine" -o pid=,args= 2>/dev/null | while read -r pid program rest; do
+    echo "$now $(basename "$program") $(private_kib "$pid")" >>"$samples"
   done
   sleep 5
 done
@@ -109,7 +115,7 @@ for program in ("machine", "wm-audit", "test", "3d"):
     early, late = steady[: len(steady) // 2], steady[len(steady) // 2:]
     flat = max(late) <= max(early) * 1.05 + 2048
     failed |= not flat
-    print(f"{program}: rss after warm-up {min(steady)}..{max(steady)} KiB; peak {max(early)} KiB "
+    print(f"{program}: private memory after warm-up {min(steady)}..{max(steady)} KiB; peak {max(early)} KiB "
           f"then {max(late)} KiB: {'flat' if flat else 'GROWS'}")
 reports = []
 for line in open(log):

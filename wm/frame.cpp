@@ -1,5 +1,15 @@
+#include "compose.h"
 #include "init.h"
+#include "object_pass.h"
+#include "zone.h"
 
 void wm_frame() {
-  if (wm->zone_count == 0) libstd::sleep(1);
+  wm_object();
+  if (wm->zone_count != 0) {
+    wm_zone();
+    wm_fill();
+    wm_sync();
+  } else {
+    libstd::sleep(1);
+  }
 }

@@ -24,11 +24,10 @@ uint64_t append(int16_t x, int16_t y, int16_t z, int16_t width, int16_t height,
   if (!clip(y, height, wm->canvas.height, zone.y, zone.height)) return 0;
   zone.z = z;
   zone.object = object;
-  // A full list is never written past: the whole screen becomes one unassigned zone, so that no
-  // damage is lost.
-  if (wm->zone_count == wm_zone_capacity) {
-    wm->zone_list[0] = wm_zone_entry{0, 0, 0, wm->canvas.width, wm->canvas.height, nullptr};
-    wm->zone_count = 1;
+  // A full list is never written past: the whole screen becomes one unassigned zone, which holds
+  // the new rectangle too.
+  if (!wm_zone_room(1)) {
+    wm_zone_collapse();
     return 0;
   }
   wm->zone_list[wm->zone_count] = zone;
@@ -36,6 +35,11 @@ uint64_t append(int16_t x, int16_t y, int16_t z, int16_t width, int16_t height,
 }
 
 }  // namespace
+
+void wm_zone_collapse() {
+  wm->zone_list[0] = wm_zone_entry{0, 0, 0, wm->canvas.width, wm->canvas.height, nullptr};
+  wm->zone_count = 1;
+}
 
 uint64_t wm_zone_insert(const wm_object_entry* source, bool) {
   return append(source->x, source->y, source->z, source->width, source->height, nullptr);

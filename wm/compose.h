@@ -1,0 +1,7 @@
+// Composition of the assigned zones into the back buffer, and the copy to the framebuffer.
+#pragma once
+
+// Composes every zone assigned to an object of the stacking list, lowest object first.
+void wm_fill();
+// De-overlaps the zones, copies them from the back buffer to the framebuffer and empties the list.
+void wm_sync();

@@ -1,0 +1,66 @@
+#include "flags.h"
+#include "zone.h"
+
+namespace {
+
+// Where in the stacking list the walk of each piece starts. A piece split off at index k lies
+// inside every transparent object the walk passed above k, and each of those already has a copy
+// over it; walking the piece from the top again would blend those objects over it twice.
+uint8_t walk_start[wm_zone_capacity];
+static_assert(wm_object_capacity < 256);
+
+// A split may append its pieces and then a transparent copy.
+constexpr uint64_t room_per_step = wm_zone_split_pieces + 1;
+
+// Walks zone i down the stacking list from index start. False when the list has no room left.
+bool assign(uint64_t i, uint64_t start) {
+  wm_zone_entry* zone = &wm->zone_list[i];
+  for (uint64_t k = start; k < wm->object_count; ++k) {
+    wm_object_entry* object = wm->object_list[k];
+    if (!wm_flags_test(object->descriptor, WM_OBJECT_FLAG_VISIBLE)) continue;
+    if (!wm_zone_overlap(*zone, *object)) continue;
+    if (!wm_zone_room(room_per_step)) return false;
+    const uint64_t first_piece = wm->zone_count;
+    wm_zone_split(zone, *object);
+    for (uint64_t piece = first_piece; piece < wm->zone_count; ++piece) {
+      walk_start[piece] = static_cast<uint8_t>(k + 1);
+    }
+    zone->z = 0;
+    zone->object = object;
+    if (!wm_flags_test(object->descriptor, WM_OBJECT_FLAG_TRANSPARENT)) return true;
+    wm_zone_insert(zone, true);
+  }
+  // Past the bottom the zone holds at most a transparent object, whose copy already composes it
+  // here: keeping both would blend that object twice.
+  zone->object = nullptr;
+  return true;
+}
+
+// When the cut zones do not fit, the whole screen is composed instead: every visible object over
+// its whole area, which composition paints from the bottom up. It takes one zone per object.
+void assign_whole_screen() {
+  wm_zone_collapse();
+  for (uint64_t k = 0; k < wm->object_count; ++k) {
+    wm_object_entry* object = wm->object_list[k];
+    if (!wm_flags_test(object->descriptor, WM_OBJECT_FLAG_VISIBLE)) continue;
+    const wm_zone_entry zone{object->x, object->y, 0, object->width, object->height, object};
+    wm_zone_insert(&zone, true);
+  }
+}
+
+}  // namespace
+
+void wm_zone() {
+  wm_zone_substract();
+  if (wm->zone_count == 0 || wm->object_count == 0) return;
+  // The zones there before the walk start at the top; the pieces appended by it where they were
+  // cut.
+  const uint64_t initial = wm->zone_count;
+  for (uint64_t i = 0; i < wm->zone_count; ++i) {
+    if (wm->zone_list[i].object != nullptr) continue;
+    if (!assign(i, i < initial ? 0 : walk_start[i])) {
+      assign_whole_screen();
+      return;
+    }
+  }
+}

@@ -1,5 +1,6 @@
 #include "../platform/libstring.h"
 #include "init.h"
+#include "lock.h"
 
 uint64_t wm_split_words(char* text, uint64_t length, char** words) {
   uint64_t count = 0;
@@ -35,5 +36,5 @@ extern "C" [[noreturn]] void _entry(uint64_t length, char* text) {
 
 extern "C" void _main(uint64_t, char**) {
   wm_init();
-  for (;;) wm_frame();
+  for (;;) wm_frame_locked();
 }

@@ -3,6 +3,7 @@
 #include "../platform/libfont.h"
 #include "../platform/libimage.h"
 #include "flags.h"
+#include "menu.h"
 #include "object.h"
 
 wm_state* wm;
@@ -155,5 +156,6 @@ void wm_init() {
   wm->object_cursor = create_cursor();
   wm_object_name(wm->object_cursor, "{cursor}");
 
+  std_thread(wm_menu, "wm menu", 8);
   std_exec("test", 4, 0, 1);
 }

@@ -1,6 +1,7 @@
 #include "object.h"
 
 #include "flags.h"
+#include "lock.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void wm_object_activate() {
   for (uint64_t i = wm->object_top_count; i < wm->object_count; ++i) {
     wm_object_entry* entry = wm->object_list[i];
     if (wm_flags_test(entry->descriptor, WM_OBJECT_FLAG_VISIBLE)) {
-      wm->object_active = entry;
+      wm_shared_store(&wm->object_active, entry);
       wm_flags_set(entry->descriptor, WM_OBJECT_FLAG_ACTIVE);
       return;
     }

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "../platform/libstd.h"
+#include "lock.h"
 #include "protocol.h"
 
 // One object: workbench, panel, cursor, menu, shade or a client window. Its slot in the object table is
@@ -77,6 +78,7 @@ struct wm_state {
   uint8_t mouse_left;
   uint8_t mouse_right;
   uint8_t resize_active;
+  wm_lock object_lock;  // see lock.h
 };
 static_assert(sizeof(wm_state) <= wm_page_size);
 

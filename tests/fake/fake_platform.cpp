@@ -244,8 +244,13 @@ uint64_t lib_font(uint8_t font, const char* text, uint64_t length, uint32_t colo
   return 0;
 }
 
-uint64_t lib_font_length_string(uint8_t, const char*, uint64_t length) {
-  return length * fake::glyph_width;
+uint64_t lib_font_length_string(uint8_t font, const char* text, uint64_t length) {
+  auto& p = platform();
+  std::lock_guard lock(p.mutex);
+  std::string measured(text, length);
+  p.measures.push_back({font, measured});
+  auto it = p.text_widths.find(measured);
+  return it != p.text_widths.end() ? it->second : length * fake::glyph_width;
 }
 
 uint8_t lib_image_tga_parse(const uint8_t* file, uint32_t* pixels, uint64_t file_length) {
@@ -310,7 +315,7 @@ uint64_t lib_string_length(const char* text) { return std::strlen(text); }
 lib_ui_handle* lib_ui(wm_descriptor* descriptor) {
   auto& p = platform();
   std::lock_guard lock(p.mutex);
-  auto* ui = new fake::Ui{descriptor, {}, {}, 0, 0, {}};
+  auto* ui = new fake::Ui{descriptor, {}, {}, 0, 0, {}, {}};
   p.uis.push_back(ui);
   return reinterpret_cast<lib_ui_handle*>(ui);
 }
@@ -318,23 +323,30 @@ lib_ui_handle* lib_ui(wm_descriptor* descriptor) {
 void lib_ui_add_label(lib_ui_handle* handle, uint64_t x, uint64_t y, uint64_t width,
                       const char* text, uint64_t style) {
   std::lock_guard lock(platform().mutex);
-  reinterpret_cast<fake::Ui*>(handle)->labels.push_back({x, y, width, text, style});
+  auto* ui = reinterpret_cast<fake::Ui*>(handle);
+  ui->calls.push_back("label");
+  ui->labels.push_back({x, y, width, text, style});
 }
 
 void lib_ui_add_list(lib_ui_handle* handle, uint64_t x, uint64_t y, uint64_t width,
                      uint64_t height, wm_menu_entry* items, uint64_t count) {
   std::lock_guard lock(platform().mutex);
-  reinterpret_cast<fake::Ui*>(handle)->lists.push_back({x, y, width, height, items, count});
+  auto* ui = reinterpret_cast<fake::Ui*>(handle);
+  ui->calls.push_back("list");
+  ui->lists.push_back({x, y, width, height, items, count});
 }
 
 void lib_ui_flush(lib_ui_handle* handle) {
   std::lock_guard lock(platform().mutex);
-  ++reinterpret_cast<fake::Ui*>(handle)->flushes;
+  auto* ui = reinterpret_cast<fake::Ui*>(handle);
+  ui->calls.push_back("flush");
+  ++ui->flushes;
 }
 
 void lib_ui_event(lib_ui_handle* handle) {
   std::lock_guard lock(platform().mutex);
   auto* ui = reinterpret_cast<fake::Ui*>(handle);
+  ui->calls.push_back("event");
   ++ui->events;
   for (uint64_t pick : ui->picks) {
     if (!ui->lists.empty() && pick < ui->lists[0].count) {
@@ -365,7 +377,7 @@ uint64_t fread(std_file* file, void* destination, uint64_t bytes) {
   std::lock_guard lock(platform().mutex);
   const auto* data = reinterpret_cast<const std::vector<uint8_t>*>(file->handle);
   const uint64_t count = std::min<uint64_t>(bytes, data->size());
-  std::memcpy(destination, data->data(), count);
+  if (count > 0) std::memcpy(destination, data->data(), count);
   return count;
 }
 

@@ -53,6 +53,11 @@ struct FontCall {
   uint8_t mode;
 };
 
+struct TextMeasure {
+  uint8_t font;
+  std::string text;
+};
+
 struct UiLabel {
   uint64_t x, y, width;
   const char* text;
@@ -71,6 +76,8 @@ struct Ui {
   std::vector<UiList> lists;
   uint64_t flushes = 0;
   uint64_t events = 0;
+  // Every call on this handle by name ("label", "list", "flush", "event"), in order.
+  std::vector<std::string> calls;
   // Items to mark as picked at the next lib_ui_event.
   std::vector<uint64_t> picks;
 };
@@ -104,9 +111,13 @@ class Platform {
   std::vector<ThreadStart> threads;
   std::vector<Share> shares;
   std::vector<FontCall> font_calls;
+  std::vector<TextMeasure> measures;  // lib_font_length_string calls
   std::vector<Ui*> uis;
   uint64_t sleeps = 0;
   uint64_t syscall_empty_calls = 0;
+
+  // Widths lib_font_length_string reports for given texts instead of the glyph cells.
+  std::map<std::string, uint64_t> text_widths;
 
   // Files by absolute path.
   std::map<std::string, std::vector<uint8_t>> files;
@@ -126,6 +137,11 @@ class Platform {
   uint64_t page_blocks() const { return blocks_.size(); }
   uint64_t malloc_blocks() const { return mallocs_.size(); }
   bool holds_block(const void* block) const { return blocks_.count(const_cast<void*>(block)) != 0; }
+  // Bytes asked for when malloc or calloc gave the block; 0 when it is not one of theirs.
+  uint64_t malloc_size(const void* block) const {
+    auto it = mallocs_.find(const_cast<void*>(block));
+    return it == mallocs_.end() ? 0 : it->second;
+  }
 
   // Framebuffer pixel at a screen position.
   uint32_t screen(int32_t x, int32_t y) const {

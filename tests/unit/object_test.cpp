@@ -43,8 +43,8 @@ TEST_F(Objects, DescriptorBlockSizes) {
 
 TEST_F(Objects, CreationRefusesSizesNoObjectCanHave) {
   bare();
-  const uint16_t sizes[][2] = {{0, 10}, {10, 0}, {65535, 65535}, {32768, 1}, {1, 40000},
-                               {30000, 30000}};
+  const uint16_t sizes[][2] = {{0, 10},    {10, 0},    {65535, 65535},
+                               {32768, 1}, {1, 40000}, {30000, 30000}};
   for (auto& size : sizes) {
     EXPECT_EQ(wm_object_create(0, 0, size[0], size[1], 0), nullptr) << size[0] << "x" << size[1];
   }
@@ -92,11 +92,8 @@ TEST_F(Objects, InsertionPlacesByKind) {
     uint64_t top_count_after;
   };
   const Case cases[] = {
-      {"cursor", 0x5042, 0, 3},
-      {"menu", 0x080c, 2, 3},
-      {"panel", 0x300e, 2, 3},
-      {"client window", 0x0002, 2, 2},
-      {"shade", 0x1042, 2, 2},
+      {"cursor", 0x5042, 0, 3},        {"menu", 0x080c, 2, 3},  {"panel", 0x300e, 2, 3},
+      {"client window", 0x0002, 2, 2}, {"shade", 0x1042, 2, 2},
   };
   for (const Case& c : cases) {
     bare();
@@ -159,9 +156,9 @@ TEST_F(Objects, FindTakesTheTopmostContainingObjectWithInclusiveFarEdges) {
     wm_object_entry* expected;
   };
   const Case cases[] = {
-      {150, 120, false, window},    {151, 120, false, workbench}, {150, 121, false, workbench},
-      {100, 100, false, window},    {99, 100, false, workbench},  {95, 95, false, workbench},
-      {95, 95, true, hidden},       {2000, 5, false, nullptr},
+      {150, 120, false, window}, {151, 120, false, workbench}, {150, 121, false, workbench},
+      {100, 100, false, window}, {99, 100, false, workbench},  {95, 95, false, workbench},
+      {95, 95, true, hidden},    {2000, 5, false, nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(wm_object_find(c.x, c.y, c.ignore_visibility), c.expected) << c.x << "," << c.y;

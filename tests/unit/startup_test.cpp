@@ -4,7 +4,9 @@
 
 namespace {
 
-uint32_t grey(uint32_t level) { return 0xff000000u + level * 0x010101u; }
+uint32_t grey(uint32_t level) {
+  return 0xff000000u + level * 0x010101u;
+}
 
 using Startup = WmTest;
 
@@ -15,8 +17,7 @@ TEST_F(Startup, BuildsTheBuiltInObjectsOn1024x768) {
   EXPECT_EQ(wm->canvas.width, 1024);
   EXPECT_EQ(wm->canvas.height, 768);
   ASSERT_TRUE(p().holds_block(wm->canvas.descriptor));
-  EXPECT_EQ(wm->canvas.descriptor->pixel,
-            reinterpret_cast<uint64_t>(wm->canvas.descriptor) + 4096);
+  EXPECT_EQ(wm->canvas.descriptor->pixel, reinterpret_cast<uint64_t>(wm->canvas.descriptor) + 4096);
 
   wm_object_entry* workbench = wm->object_workbench;
   EXPECT_EQ(slot(workbench), 0u);
@@ -122,9 +123,9 @@ TEST_F(Startup, CursorFileWithoutAReadBufferGivesTheBuiltInCursor) {
 
 TEST_F(Startup, CursorFileWithAnUnusableHeaderGivesTheBuiltInCursor) {
   const std::vector<std::vector<uint8_t>> files = {
-      {1, 2, 3},                              // shorter than a header
-      fake::make_tga(0, 3, {}),               // no width
-      fake::make_tga(40000, 1, {}),           // wider than any object can be
+      {1, 2, 3},                     // shorter than a header
+      fake::make_tga(0, 3, {}),      // no width
+      fake::make_tga(40000, 1, {}),  // wider than any object can be
   };
   for (const auto& file : files) {
     fake::reset();

@@ -43,20 +43,22 @@ def main(path):
     times = medians(report)
     print(f"machine: {machine()}")
     print()
-    references = ["memcpy", "pixman", "naive", "region"]
+    references = ["memcpy", "pixman", "naive"]
     print("| scene | wm (µs) | " + " | ".join(f"÷ {r}" for r in references) +
-          " | zones ÷ region | zones ÷ pixels |")
-    print("|---|---:|" + "---:|" * (len(references) + 2))
+          " | zones ÷ region | substract ÷ region | zones ÷ pixels |")
+    print("|---|---:|" + "---:|" * (len(references) + 3))
     for scene in sorted(times):
         t = times[scene]
         if "wm" not in t:
             continue
         cells = [f"{t['wm'] / t[r]:.2f}" if r in t and t[r] > 0 else "" for r in references]
-        zones = t.get("zones", t.get("substract"))
+        # The zone scenes time the zone steps themselves; the frame scenes have them apart.
+        zones = t["wm"] if scene.startswith("f_") else t.get("zones")
         against_region = f"{zones / t['region']:.2f}" if zones and "region" in t else ""
+        substract = f"{t['substract'] / t['region']:.2f}" if "substract" in t and "region" in t else ""
         share = f"{t['zones'] / t['pixels']:.3f}" if "zones" in t and "pixels" in t else ""
         print(f"| {scene} | {t['wm']:.1f} | " + " | ".join(cells) +
-              f" | {against_region} | {share} |")
+              f" | {against_region} | {substract} | {share} |")
 
     def ratio(scene, reference):
         t = times.get(scene, {})

@@ -1,6 +1,6 @@
-// Whole frames through the real main-loop turn: the first full frame, a cursor move, a drag, a resize
-// shade and a burst of redraw requests; beside each, the same frame's zone work and pixel work on
-// their own, and the references on the same scene.
+// Whole frames through the real main-loop turn: the first full frame, a cursor move, a drag, a
+// resize shade and a burst of redraw requests; beside each, the same frame's zone work and pixel
+// work on their own, and the references on the same scene.
 #include <string>
 #include <vector>
 
@@ -36,9 +36,15 @@ void eight_windows() {
 constexpr int16_t moved_x = 150;
 constexpr int16_t moved_y = 100;
 
-void first_frame_small() { start(1024, 768); }
-void first_frame_large() { start(1920, 1080); }
-void first_frame_step(uint64_t) { flush_all(); }
+void first_frame_small() {
+  start(1024, 768);
+}
+void first_frame_large() {
+  start(1920, 1080);
+}
+void first_frame_step(uint64_t) {
+  flush_all();
+}
 
 void cursor_set_up() {
   start(1024, 768);
@@ -46,7 +52,9 @@ void cursor_set_up() {
   move_pointer(400, 300);
   wm_frame();
 }
-void cursor_step(uint64_t frame) { move_pointer(400 + swing(frame), 300 + swing(frame)); }
+void cursor_step(uint64_t frame) {
+  move_pointer(400 + swing(frame), 300 + swing(frame));
+}
 
 void drag_set_up() {
   start(1024, 768);
@@ -111,7 +119,8 @@ void representative(const Scene& scene) {
 
 void count_windows(benchmark::State& state) {
   uint64_t clients = 0;
-  for (uint64_t k = 0; k < wm->object_count; ++k) clients += wm->object_list[k]->pid >= first_client;
+  for (uint64_t k = 0; k < wm->object_count; ++k)
+    clients += wm->object_list[k]->pid >= first_client;
   state.counters["windows"] = double(clients);
 }
 

@@ -27,8 +27,8 @@ struct Layer {
 // A screen-sized translucent object on top, its pixels of the chosen alpha, and its one zone.
 Layer screen_layer(Alpha alpha) {
   start(1024, 768);
-  wm_object_entry* object = wm_object_create(
-      0, 0, 1024, 768, WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_TRANSPARENT);
+  wm_object_entry* object =
+      wm_object_create(0, 0, 1024, 768, WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_TRANSPARENT);
   std::mt19937 random(7);
   std::uniform_int_distribution<uint32_t> colour(0, 0xffffff), level(1, 254), any(0, 255);
   const uint64_t count = 1024 * 768;
@@ -83,9 +83,8 @@ void add_fill(const std::string& scene, Layer (*make)(), bool translucent) {
     pixman_image_t* source = pixman_image_create_bits(
         PIXMAN_a8r8g8b8, object->width, object->height,
         translucent ? premultiplied.data() : pixels(object), object->width * 4);
-    pixman_image_t* back = pixman_image_create_bits(PIXMAN_a8r8g8b8, wm->canvas.width,
-                                                    wm->canvas.height, back_buffer(),
-                                                    wm->canvas.width * 4);
+    pixman_image_t* back = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, wm->canvas.width, wm->canvas.height, back_buffer(), wm->canvas.width * 4);
     for (auto _ : state) {
       pixman_image_composite32(translucent ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, source, nullptr, back,
                                0, 0, 0, 0, layer.zone.x, layer.zone.y, layer.zone.width,
@@ -116,9 +115,8 @@ void add_sync(const std::string& scene, Layer (*make)()) {
   });
   add(scene + "/pixman", [make](benchmark::State& state) {
     const Layer layer = make();
-    pixman_image_t* back = pixman_image_create_bits(PIXMAN_a8r8g8b8, wm->canvas.width,
-                                                    wm->canvas.height, back_buffer(),
-                                                    wm->canvas.width * 4);
+    pixman_image_t* back = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, wm->canvas.width, wm->canvas.height, back_buffer(), wm->canvas.width * 4);
     pixman_image_t* screen =
         pixman_image_create_bits(PIXMAN_x8r8g8b8, wm->canvas.width, wm->canvas.height,
                                  framebuffer(), int(wm->framebuffer.pitch));
@@ -134,9 +132,12 @@ void add_sync(const std::string& scene, Layer (*make)()) {
 }  // namespace
 
 void register_pixel_benchmarks() {
-  add_fill("g_fill_opaque", [] { return screen_layer(Alpha::opaque); }, false);
-  add_fill("g_fill_clear", [] { return screen_layer(Alpha::clear); }, true);
-  add_fill("g_fill_mixed", [] { return screen_layer(Alpha::mixed); }, true);
+  add_fill(
+      "g_fill_opaque", [] { return screen_layer(Alpha::opaque); }, false);
+  add_fill(
+      "g_fill_clear", [] { return screen_layer(Alpha::clear); }, true);
+  add_fill(
+      "g_fill_mixed", [] { return screen_layer(Alpha::mixed); }, true);
   add_fill("g_fill_cursor", cursor_layer, true);
   add_sync("g_sync_screen", [] { return screen_layer(Alpha::opaque); });
   add_sync("g_sync_cursor", cursor_layer);

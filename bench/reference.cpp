@@ -81,7 +81,12 @@ PixmanScene::PixmanScene() {
   screen_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, framebuffer(),
                                      int(wm->framebuffer.pitch));
   for (const wm_object_entry* object : visible_bottom_up()) {
-    Layer layer{nullptr, {}, object->x, object->y, object->width, object->height,
+    Layer layer{nullptr,
+                {},
+                object->x,
+                object->y,
+                object->width,
+                object->height,
                 wm_flags_test(object->descriptor, WM_OBJECT_FLAG_TRANSPARENT)};
     uint32_t* bits = pixels(object);
     if (layer.translucent) {

@@ -35,8 +35,8 @@ class PixmanScene {
   PixmanScene& operator=(const PixmanScene&) = delete;
 
   // The damage of the given rectangles as a region, every object composited into the back buffer
-  // inside it (SRC for opaque objects, OVER for translucent ones), and the back buffer copied to the
-  // framebuffer inside it.
+  // inside it (SRC for opaque objects, OVER for translucent ones), and the back buffer copied to
+  // the framebuffer inside it.
   void compose(const std::vector<Rectangle>& damage);
   // The damage region alone.
   void damage_region(const std::vector<Rectangle>& damage, pixman_region32_t* region) const;

@@ -15,8 +15,7 @@ void register_pixel_benchmarks();
 
 // Registers one benchmark with the settings all of them share.
 inline void add(const std::string& name, std::function<void(benchmark::State&)> body) {
-  benchmark::RegisterBenchmark(name.c_str(),
-                               [body](benchmark::State& state) { body(state); })
+  benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) { body(state); })
       ->Unit(benchmark::kMicrosecond)
       ->UseRealTime();
 }

@@ -3,15 +3,14 @@
 #include <cstring>
 
 #include "tests/fake/fake_platform.h"
+#include "wm/event.h"
 #include "wm/flags.h"
 #include "wm/init.h"
 #include "wm/object.h"
-#include "wm/zone.h"
-
-#include "wm/event.h"
 #include "wm/object_pass.h"
 #include "wm/panel.h"
 #include "wm/release.h"
+#include "wm/zone.h"
 
 namespace bench {
 namespace {
@@ -84,9 +83,13 @@ void move_pointer(int32_t x, int32_t y) {
   fake::platform().mouse.y = static_cast<uint16_t>(y);
 }
 
-void press(uint8_t buttons) { fake::platform().mouse.buttons = buttons; }
+void press(uint8_t buttons) {
+  fake::platform().mouse.buttons = buttons;
+}
 
-void key(uint16_t code) { fake::platform().keys.push_back(code); }
+void key(uint16_t code) {
+  fake::platform().keys.push_back(code);
+}
 
 void frame_before_composition() {
   wm_release();
@@ -95,20 +98,30 @@ void frame_before_composition() {
   wm_object();
 }
 
-void ZoneSnapshot::take() { zones.assign(wm->zone_list, wm->zone_list + wm->zone_count); }
+void ZoneSnapshot::take() {
+  zones.assign(wm->zone_list, wm->zone_list + wm->zone_count);
+}
 
 void ZoneSnapshot::restore() const {
   std::memcpy(wm->zone_list, zones.data(), zones.size() * sizeof(wm_zone_entry));
   wm->zone_count = zones.size();
 }
 
-uint32_t* back_buffer() { return wm_descriptor_pixels(wm->canvas.descriptor); }
+uint32_t* back_buffer() {
+  return wm_descriptor_pixels(wm->canvas.descriptor);
+}
 
-uint32_t* framebuffer() { return reinterpret_cast<uint32_t*>(wm->framebuffer.base); }
+uint32_t* framebuffer() {
+  return reinterpret_cast<uint32_t*>(wm->framebuffer.base);
+}
 
-uint64_t framebuffer_stride() { return wm->framebuffer.pitch / 4; }
+uint64_t framebuffer_stride() {
+  return wm->framebuffer.pitch / 4;
+}
 
-uint32_t* pixels(const wm_object_entry* object) { return wm_descriptor_pixels(object->descriptor); }
+uint32_t* pixels(const wm_object_entry* object) {
+  return wm_descriptor_pixels(object->descriptor);
+}
 
 std::vector<const wm_object_entry*> visible_bottom_up() {
   std::vector<const wm_object_entry*> objects;

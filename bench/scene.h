@@ -1,6 +1,6 @@
 // Scenes for the benchmarks: a window manager brought up by its real start-up on the fake platform,
-// client windows with drawn pixels, input that drives the real event pass, and snapshots of the zone
-// list so that one step of composition can be timed on its own.
+// client windows with drawn pixels, input that drives the real event pass, and snapshots of the
+// zone list so that one step of composition can be timed on its own.
 #pragma once
 
 #include <stdint.h>

@@ -16,3 +16,21 @@ run_preset() {
 run_preset default
 run_preset asan
 run_preset tsan
+
+# Short fuzz runs, where clang is there to build them: each target from its seeds, for a fixed time,
+# writing what it finds into a scratch folder rather than into the seeds.
+if command -v clang++ >/dev/null; then
+  echo "== fuzz build"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  for target in build/fuzz/tests/fuzz/*_fuzz; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target" _fuzz)
+    scratch=$(mktemp -d)
+    seeds=()
+    [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
+    echo "== fuzz $name"
+    "$target" -max_total_time="${FUZZ_SECONDS:-20}" "$scratch" "${seeds[@]}"
+    rm -rf "$scratch"
+  done
+fi

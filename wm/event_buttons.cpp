@@ -10,6 +10,12 @@ constexpr uint8_t right_button = 0x02;
 constexpr uint16_t shown_and_active =
     WM_OBJECT_FLAG_FLUSH | WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_ACTIVE;
 
+// Showing cancels a hide still waiting for the object pass (the menu thread's, or the owner's):
+// served after the show, it would take the object off the screen again at once.
+void show(wm_descriptor* descriptor) {
+  wm_flags_update(descriptor, WM_OBJECT_FLAG_HIDE, shown_and_active);
+}
+
 bool in_header(const wm_descriptor* descriptor) {
   const auto mouse_x = static_cast<uint16_t>(descriptor->mouse_x);
   const auto mouse_y = static_cast<uint16_t>(descriptor->mouse_y);
@@ -26,7 +32,7 @@ void press_menu_button() {
   } else {
     // The menu thread hides a shown menu that is not active, so it must be active before it shows.
     wm_shared_store(&wm->object_active, menu);
-    wm_flags_set(menu->descriptor, shown_and_active);
+    show(menu->descriptor);
   }
 }
 
@@ -43,7 +49,7 @@ void press_panel_entry() {
     wm_flags_set(entry->descriptor, WM_OBJECT_FLAG_HIDE);
   } else {
     wm_object_move_up(entry);
-    wm_flags_set(entry->descriptor, shown_and_active);
+    show(entry->descriptor);
     wm_shared_store(&wm->object_active, entry);
   }
 }

@@ -8,15 +8,16 @@ namespace {
 // Opaque pixels are copied in one branch-free pass; only a row that holds pixels of partial alpha
 // takes the second pass, which blends them over what lies below (alpha 0 leaves it). A client
 // drawing into the row meanwhile costs at worst one wrong pixel until its next redraw request.
-void compose_row(uint32_t* destination, const uint32_t* source, int32_t width) {
-  bool partial = false;
+void compose_row(uint32_t* __restrict destination, const uint32_t* __restrict source,
+                 int32_t width) {
+  uint32_t partial = 0;
   for (int32_t c = 0; c < width; ++c) {
     const uint32_t pixel = source[c];
     const uint32_t alpha = pixel >> 24;
     destination[c] = alpha == 255 ? pixel : destination[c];
-    partial |= static_cast<uint8_t>(alpha - 1) < 254;
+    partial |= alpha - 1 < 254;  // 1 to 254; 0 wraps round
   }
-  if (!partial) return;
+  if (partial == 0) return;
   for (int32_t c = 0; c < width; ++c) {
     const uint32_t pixel = source[c];
     const uint32_t alpha = pixel >> 24;

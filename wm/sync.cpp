@@ -13,8 +13,8 @@ void wm_sync() {
   for (uint64_t i = 0; i < wm->zone_count; ++i) {
     const wm_zone_entry& zone = wm->zone_list[i];
     for (int32_t row = zone.y; row < zone.y + zone.height; ++row) {
-      const uint32_t* source = back_buffer + int64_t{row} * screen_width + zone.x;
-      uint32_t* destination = framebuffer + uint64_t(row) * framebuffer_stride + zone.x;
+      const uint32_t* __restrict source = back_buffer + int64_t{row} * screen_width + zone.x;
+      uint32_t* __restrict destination = framebuffer + uint64_t(row) * framebuffer_stride + zone.x;
       for (int32_t c = 0; c < zone.width; ++c) destination[c] = source[c] & 0x00ffffffu;
     }
   }

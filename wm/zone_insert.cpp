@@ -3,10 +3,11 @@
 namespace {
 
 // Clips [start, start + length) to [0, bound); false when nothing of it is left that may be kept. A
-// span that ends exactly at 0 is kept, with length 0.
+// span that ends exactly at 0 is kept, with length 0. A negative length covers nothing and would
+// give a zone that composition cannot take.
 bool clip(int32_t start, int32_t length, int32_t bound, int16_t& clipped_start,
           int16_t& clipped_length) {
-  if (start >= bound || start + length < 0) return false;
+  if (length < 0 || start >= bound || start + length < 0) return false;
   if (start < 0) {
     clipped_start = 0;
     clipped_length = static_cast<int16_t>(start + length < bound ? start + length : bound);

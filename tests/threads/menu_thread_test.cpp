@@ -100,11 +100,12 @@ class User {
   }
 
   // The menu becomes active before it becomes visible: in the other order the menu thread can poll
-  // in between, find it shown but not active, and hide it again at once.
+  // in between, find it shown but not active, and hide it again at once. As the menu button does,
+  // the show cancels a hide of the menu thread's that the object pass has not served yet.
   static void show(wm_object_entry* menu) {
     wm_shared_store(&wm->object_active, menu);
-    wm_flags_set(menu->descriptor,
-                 WM_OBJECT_FLAG_FLUSH | WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_ACTIVE);
+    wm_flags_update(menu->descriptor, WM_OBJECT_FLAG_HIDE,
+                    WM_OBJECT_FLAG_FLUSH | WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_ACTIVE);
   }
 
   static bool hidden(wm_object_entry* menu) {

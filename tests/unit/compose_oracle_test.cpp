@@ -4,6 +4,7 @@
 
 #include "platform/libcolor.h"
 #include "scene_fixture.h"
+#include "wm/compose.h"
 #include "wm/invariants.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST_P(ComposeOracle, RandomScenesMatchAPainterInsideTheDamageAndStayOutsideIt) 
     const bool composes =
         wm->zone_count != 0 || std::count(scene.damaged.begin(), scene.damaged.end(), true) != 0;
 
-    wm_frame();
+    wm_compose();
 
     ASSERT_EQ(wm->zone_count, 0u);
     ASSERT_EQ(wm_invariant_broken(), nullptr) << "round " << round;

@@ -1,5 +1,6 @@
-// The first frame after start-up draws the whole screen.
+// The first composition after start-up draws the whole screen.
 #include "scene_fixture.h"
+#include "wm/compose.h"
 #include "wm/invariants.h"
 
 namespace {
@@ -8,7 +9,7 @@ using FirstPicture = SceneTest;
 
 TEST_F(FirstPicture, ShowsTheGradientThePanelAndTheCursor) {
   start();
-  wm_frame();
+  wm_compose();
   EXPECT_EQ(wm->zone_count, 0u);
   EXPECT_EQ(p().sleeps, 0u);
   EXPECT_EQ(wm_invariant_broken(), nullptr);
@@ -53,10 +54,10 @@ TEST_F(FirstPicture, ShowsTheGradientThePanelAndTheCursor) {
   }
 }
 
-TEST_F(FirstPicture, TheNextFrameWithoutRequestsSleeps) {
+TEST_F(FirstPicture, TheNextCompositionWithoutRequestsSleeps) {
   start();
-  wm_frame();
-  wm_frame();
+  wm_compose();
+  wm_compose();
   EXPECT_EQ(p().sleeps, 1u);
 }
 

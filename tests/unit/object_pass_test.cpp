@@ -1,6 +1,7 @@
 #include "wm/object_pass.h"
 
 #include "scene_fixture.h"
+#include "wm/compose.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ class ObjectPass : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     start();
-    wm_frame();
+    wm_compose();
     ASSERT_EQ(wm->zone_count, 0u);
     p().sleeps = 0;
   }
@@ -108,19 +109,19 @@ TEST_F(ObjectPass, OnlyTheActiveObjectKeepsItsActiveBitAndOtherBitsStay) {
   EXPECT_EQ(wm->zone_count, 0u);
 }
 
-TEST_F(ObjectPass, AFrameWithoutRequestsOnlySleeps) {
+TEST_F(ObjectPass, APassWithoutRequestsOnlySleeps) {
   const std::vector<uint32_t> before = p().framebuffer;
-  wm_frame();
+  wm_compose();
   EXPECT_EQ(p().sleeps, 1u);
   EXPECT_EQ(p().framebuffer, before);
   EXPECT_EQ(p().malloc_calls, 1u) << "only the first frame composed";
 }
 
-TEST_F(ObjectPass, AFrameWithARequestComposesItWithoutSleeping) {
+TEST_F(ObjectPass, APassWithARequestComposesItWithoutSleeping) {
   wm_object_entry* window = client_window(100, 100, 20, 10);
   std::fill_n(pixels(window), 200, 0xff00ff00u);
   request(window, WM_OBJECT_FLAG_FLUSH);
-  wm_frame();
+  wm_compose();
   EXPECT_EQ(p().sleeps, 0u);
   EXPECT_EQ(p().screen(100, 100), 0x00ff00u);
   EXPECT_EQ(p().screen(119, 109), 0x00ff00u);

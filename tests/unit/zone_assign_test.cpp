@@ -2,6 +2,7 @@
 #include <random>
 
 #include "scene_fixture.h"
+#include "wm/compose.h"
 #include "wm/invariants.h"
 
 namespace {
@@ -167,6 +168,14 @@ TEST_F(ZoneAssign, WhenThePiecesDoNotFitEveryVisibleObjectIsComposedWhole) {
   EXPECT_EQ(zones(),
             (std::vector<Rect>{
                 {0, 0, 12000, 6}, {0, 2, 12000, 2, window}, {0, 0, 12000, 6, background}}));
+  wm_fill();
+  wm_sync();
+  for (int x : {0, 5, 6000, 11999}) {
+    EXPECT_EQ(p().screen(x, 1), 0x101010u);
+    EXPECT_EQ(p().screen(x, 2), 0x0000ffu);
+    EXPECT_EQ(p().screen(x, 3), 0x0000ffu);
+    EXPECT_EQ(p().screen(x, 4), 0x101010u);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ TEST_F(ZoneInsert, ClipsToTheScreenOrDrops) {
       {"size 0 inside", 7, 8, 0, 0, true, {7, 8, 0, 0}},
       {"extreme 16-bit values", -32768, -32768, 32767, 32767, false, {}},
       {"far right edge", 90, 70, 32767, 32767, true, {90, 70, 10, 10}},
+      {"negative width", 10, 10, -5, 4, false, {}},
+      {"negative height", 10, 10, 4, -5, false, {}},
   };
   for (const ClipCase& c : cases) {
     fake::reset();

@@ -144,9 +144,20 @@ void register_frame_benchmarks() {
       for (auto _ : state) {
         damage.restore();
         wm_zone();
-        wm_zone_substract();
       }
       state.counters["zones"] = double(wm->zone_count);
+    });
+    // The de-overlap that wm_sync starts with is zone work inside the pixel step: timed apart, the
+    // table moves it from the one to the other.
+    add(scene.name + "/deoverlap", [&scene](benchmark::State& state) {
+      representative(scene);
+      wm_zone();
+      ZoneSnapshot assigned;
+      assigned.take();
+      for (auto _ : state) {
+        assigned.restore();
+        wm_zone_substract();
+      }
     });
     add(scene.name + "/pixels", [&scene](benchmark::State& state) {
       representative(scene);

@@ -37,6 +37,14 @@ def machine():
     return f"{os.cpu_count()} CPUs, {model}"
 
 
+def zone_share(t):
+    """Zone work over pixel work: wm_zone and the de-overlap at the start of wm_sync, against the
+    rest of wm_fill and wm_sync."""
+    if not all(k in t for k in ("zones", "deoverlap", "pixels")):
+        return None
+    return (t["zones"] + t["deoverlap"]) / (t["pixels"] - t["deoverlap"])
+
+
 def main(path):
     with open(path) as f:
         report = json.load(f)
@@ -56,7 +64,7 @@ def main(path):
         zones = t["wm"] if scene.startswith("f_") else t.get("zones")
         against_region = f"{zones / t['region']:.2f}" if zones and "region" in t else ""
         substract = f"{t['substract'] / t['region']:.2f}" if "substract" in t and "region" in t else ""
-        share = f"{t['zones'] / t['pixels']:.3f}" if "zones" in t and "pixels" in t else ""
+        share = f"{zone_share(t):.3f}" if zone_share(t) is not None else ""
         print(f"| {scene} | {t['wm']:.1f} | " + " | ".join(cells) +
               f" | {against_region} | {substract} | {share} |")
 
@@ -70,8 +78,8 @@ def main(path):
                ("wm_fill mixed ≤ 1.0 × pixman OVER", ratio("g_fill_mixed", "pixman"), 1.0)]
     for scene in ["b_cursor_move", "c_drag_640x480", "d_resize_shade", "e_redraw_all_windows"]:
         t = times.get(scene, {})
-        if "zones" in t and "pixels" in t:
-            targets.append((f"{scene}: zone work ≤ 0.10 × pixel work", t["zones"] / t["pixels"], 0.10))
+        if zone_share(t) is not None:
+            targets.append((f"{scene}: zone work ≤ 0.10 × pixel work", zone_share(t), 0.10))
         targets.append((f"{scene}: frame ≤ 0.2 × naive redraw", ratio(scene, "naive"), 0.2))
     print()
     print("| target | measured | holds |")

@@ -1,0 +1,223 @@
+#include "pixel_rows.h"
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include "../platform/libcolor.h"
+
+namespace {
+
+constexpr uint32_t alpha_bits = 0xff000000u;
+constexpr uint32_t colour_bits = 0x00ffffffu;
+
+// The rule for one pixel, in the form the vectoriser takes: every lane is selected from the
+// source, the old value or the blend. Where the colour library's blend is visible to the compiler
+// (a link-time optimised build) its body is vectorised with the rest; elsewhere the call stays
+// behind the test and is made for the translucent pixels only.
+__attribute__((always_inline)) inline void compose_span(uint32_t* __restrict destination,
+                                                        const uint32_t* __restrict source,
+                                                        int32_t width) {
+  for (int32_t c = 0; c < width; ++c) {
+    const uint32_t pixel = source[c];
+    const uint32_t alpha = pixel >> 24;
+    const uint32_t below = destination[c];
+    destination[c] = alpha == 255 ? pixel : alpha == 0 ? below : lib_color_blend(below, pixel);
+  }
+}
+
+void compose_row_scalar(uint32_t* destination, const uint32_t* source, int32_t width) {
+  for (int32_t c = 0; c < width; ++c) {
+    const uint32_t pixel = source[c];
+    const uint32_t alpha = pixel >> 24;
+    if (alpha == 255) {
+      destination[c] = pixel;
+    } else if (alpha != 0) {
+      destination[c] = lib_color_blend(destination[c], pixel);
+    }
+  }
+}
+
+void sync_row_scalar(uint32_t* destination, const uint32_t* source, int32_t width) {
+  for (int32_t c = 0; c < width; ++c) destination[c] = source[c] & colour_bits;
+}
+
+// Windows are mostly opaque, the cursor's and the shade's surroundings mostly clear: a chunk of
+// pixels that is all one or the other is copied or skipped whole, and any other chunk is composed
+// by the span, which the vectoriser turns into whole vectors since a chunk is a multiple of their
+// width. Long chunks keep the tests cheap on wide rows; short ones catch the runs of narrow zones
+// and row ends.
+enum class chunk_kind { opaque, clear, mixed };
+
+template <int32_t chunk>
+chunk_kind kind_sse2(const uint32_t* source) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(alpha_bits));
+  __m128i all = alpha;
+  __m128i any = _mm_setzero_si128();
+  for (int32_t k = 0; k < chunk; k += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
+    all = _mm_and_si128(all, pixels);
+    any = _mm_or_si128(any, pixels);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, alpha)) == 0xffff) return chunk_kind::opaque;
+  const __m128i any_alpha = _mm_and_si128(any, alpha);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(any_alpha, _mm_setzero_si128())) == 0xffff) {
+    return chunk_kind::clear;
+  }
+  return chunk_kind::mixed;
+}
+
+template <int32_t chunk>
+void compose_chunk_sse2(uint32_t* destination, const uint32_t* source) {
+  const chunk_kind kind = kind_sse2<chunk>(source);
+  if (kind == chunk_kind::opaque) {
+    for (int32_t k = 0; k < chunk; k += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k)));
+    }
+  } else if (kind == chunk_kind::mixed) {
+    compose_span(destination, source, chunk);
+  }
+}
+
+void compose_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width) {
+  int32_t c = 0;
+  for (; c + 32 <= width; c += 32) compose_chunk_sse2<32>(destination + c, source + c);
+  for (; c + 4 <= width; c += 4) compose_chunk_sse2<4>(destination + c, source + c);
+  compose_row_scalar(destination + c, source + c, width - c);
+}
+
+void sync_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width) {
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(colour_bits));
+  int32_t c = 0;
+  for (; c + 4 <= width; c += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + c), _mm_and_si128(pixels, colour));
+  }
+  sync_row_scalar(destination + c, source + c, width - c);
+}
+
+template <int32_t chunk>
+__attribute__((target("avx2"))) chunk_kind kind_avx2(const uint32_t* source) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_bits));
+  __m256i all = alpha;
+  __m256i any = _mm256_setzero_si256();
+  for (int32_t k = 0; k < chunk; k += 8) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + k));
+    all = _mm256_and_si256(all, pixels);
+    any = _mm256_or_si256(any, pixels);
+  }
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(all, alpha)) == -1) return chunk_kind::opaque;
+  if (_mm256_testz_si256(any, alpha)) return chunk_kind::clear;
+  return chunk_kind::mixed;
+}
+
+template <int32_t chunk>
+__attribute__((target("avx2"))) void compose_chunk_avx2(uint32_t* destination,
+                                                        const uint32_t* source) {
+  const chunk_kind kind = kind_avx2<chunk>(source);
+  if (kind == chunk_kind::opaque) {
+    for (int32_t k = 0; k < chunk; k += 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + k),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + k)));
+    }
+  } else if (kind == chunk_kind::mixed) {
+    compose_span(destination, source, chunk);
+  }
+}
+
+__attribute__((target("avx2"))) void compose_row_avx2(uint32_t* destination, const uint32_t* source,
+                                                      int32_t width) {
+  int32_t c = 0;
+  for (; c + 64 <= width; c += 64) compose_chunk_avx2<64>(destination + c, source + c);
+  for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
+  compose_row_sse2(destination + c, source + c, width - c);
+}
+
+__attribute__((target("avx2"))) void sync_row_avx2(uint32_t* destination, const uint32_t* source,
+                                                   int32_t width) {
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(colour_bits));
+  int32_t c = 0;
+  for (; c + 32 <= width; c += 32) {
+    for (int32_t k = 0; k < 32; k += 8) {
+      const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + c + k));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + c + k),
+                          _mm256_and_si256(pixels, colour));
+    }
+  }
+  for (; c + 8 <= width; c += 8) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + c));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + c),
+                        _mm256_and_si256(pixels, colour));
+  }
+  sync_row_sse2(destination + c, source + c, width - c);
+}
+
+using row_function = void (*)(uint32_t* destination, const uint32_t* source, int32_t width);
+
+// The row loop is instantiated for each row kernel, so that the row is called directly.
+template <row_function row>
+void rows(uint32_t* destination, uint64_t destination_stride, const uint32_t* source,
+          uint64_t source_stride, int32_t width, int32_t height) {
+  for (int32_t r = 0; r < height; ++r) {
+    row(destination, source, width);
+    destination += destination_stride;
+    source += source_stride;
+  }
+}
+
+template <row_function row>
+__attribute__((target("avx2"))) void rows_avx2(uint32_t* destination, uint64_t destination_stride,
+                                               const uint32_t* source, uint64_t source_stride,
+                                               int32_t width, int32_t height) {
+  for (int32_t r = 0; r < height; ++r) {
+    row(destination, source, width);
+    destination += destination_stride;
+    source += source_stride;
+  }
+}
+
+// AVX2 needs the processor to have it and the system to save the wide registers on a switch.
+bool avx2_usable() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return false;
+  uint32_t xcr0_low = 0, xcr0_high = 0;
+  __asm__ volatile("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  constexpr uint32_t sse_and_avx_state = 0x6;
+  if ((xcr0_low & sse_and_avx_state) != sse_and_avx_state) return false;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  return (ebx & bit_AVX2) != 0;
+}
+
+constexpr wm_pixel_rows_kernels scalar{"scalar", rows<compose_row_scalar>, rows<sync_row_scalar>};
+constexpr wm_pixel_rows_kernels sse2{"sse2", rows<compose_row_sse2>, rows<sync_row_sse2>};
+constexpr wm_pixel_rows_kernels avx2{"avx2", rows_avx2<compose_row_avx2>, rows_avx2<sync_row_avx2>};
+
+const wm_pixel_rows_kernels* chosen = nullptr;
+
+// Only the main thread composes, so the first call decides without a lock.
+const wm_pixel_rows_kernels& fastest() {
+  if (chosen == nullptr) chosen = avx2_usable() ? &avx2 : &sse2;
+  return *chosen;
+}
+
+}  // namespace
+
+void wm_pixel_rows_compose(uint32_t* destination, uint64_t destination_stride,
+                           const uint32_t* source, uint64_t source_stride, int32_t width,
+                           int32_t height) {
+  fastest().compose(destination, destination_stride, source, source_stride, width, height);
+}
+
+void wm_pixel_rows_sync(uint32_t* destination, uint64_t destination_stride, const uint32_t* source,
+                        uint64_t source_stride, int32_t width, int32_t height) {
+  fastest().sync(destination, destination_stride, source, source_stride, width, height);
+}
+
+uint64_t wm_pixel_rows_kernels_available(wm_pixel_rows_kernels* kernels) {
+  uint64_t count = 0;
+  kernels[count++] = scalar;
+  kernels[count++] = sse2;
+  if (avx2_usable()) kernels[count++] = avx2;
+  return count;
+}

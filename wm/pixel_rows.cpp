@@ -1,9 +1,9 @@
 #include "pixel_rows.h"
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include "../platform/libcolor.h"
+#include "cpu.h"
 
 namespace {
 
@@ -176,19 +176,6 @@ __attribute__((target("avx2"))) void rows_avx2(uint32_t* destination, uint64_t d
   }
 }
 
-// AVX2 needs the processor to have it and the system to save the wide registers on a switch.
-bool avx2_usable() {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return false;
-  uint32_t xcr0_low = 0, xcr0_high = 0;
-  __asm__ volatile("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-  constexpr uint32_t sse_and_avx_state = 0x6;
-  if ((xcr0_low & sse_and_avx_state) != sse_and_avx_state) return false;
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  return (ebx & bit_AVX2) != 0;
-}
-
 constexpr wm_pixel_rows_kernels scalar{"scalar", rows<compose_row_scalar>, rows<sync_row_scalar>};
 constexpr wm_pixel_rows_kernels sse2{"sse2", rows<compose_row_sse2>, rows<sync_row_sse2>};
 constexpr wm_pixel_rows_kernels avx2{"avx2", rows_avx2<compose_row_avx2>, rows_avx2<sync_row_avx2>};
@@ -197,7 +184,7 @@ const wm_pixel_rows_kernels* chosen = nullptr;
 
 // Only the main thread composes, so the first call decides without a lock.
 const wm_pixel_rows_kernels& fastest() {
-  if (chosen == nullptr) chosen = avx2_usable() ? &avx2 : &sse2;
+  if (chosen == nullptr) chosen = wm_cpu_avx2() ? &avx2 : &sse2;
   return *chosen;
 }
 
@@ -218,6 +205,6 @@ uint64_t wm_pixel_rows_kernels_available(wm_pixel_rows_kernels* kernels) {
   uint64_t count = 0;
   kernels[count++] = scalar;
   kernels[count++] = sse2;
-  if (avx2_usable()) kernels[count++] = avx2;
+  if (wm_cpu_avx2()) kernels[count++] = avx2;
   return count;
 }

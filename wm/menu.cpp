@@ -134,8 +134,10 @@ void hide(wm_object_entry* menu) {
       hide(menu);
     } else if (first) {
       hide(menu);
-    } else if (wm_shared_load(&wm->object_active) != menu &&
-               wm_flags_test(menu->descriptor, WM_OBJECT_FLAG_VISIBLE)) {
+    } else if (wm_flags_test(menu->descriptor, WM_OBJECT_FLAG_VISIBLE) &&
+               wm_shared_load(&wm->object_active) != menu) {
+      // The flags first: the main thread makes the menu active before it shows it, so a menu seen
+      // shown is seen active too. In the other order a show between the two reads hides it at once.
       hide(menu);
     }
     libstd::sleep(1);

@@ -24,7 +24,7 @@ TEST_F(ObjectPass, AFlushOfAWindowPartlyLeftOfTheScreenGivesOneClippedZone) {
   wm_object_entry* window = client_window(-30, 100, 200, 50);
   request(window, WM_OBJECT_FLAG_FLUSH);
   wm_object();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{0, 100, 170, 50}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 100, 170, 50}}));
   EXPECT_EQ(flags(window), WM_OBJECT_FLAG_VISIBLE);
 }
 
@@ -35,7 +35,7 @@ TEST_F(ObjectPass, FlushAndHideTogetherGiveOneZoneAndMoveTheFocus) {
   request(window, WM_OBJECT_FLAG_ACTIVE | WM_OBJECT_FLAG_FLUSH | WM_OBJECT_FLAG_HIDE);
   wm->panel_refresh = 0;
   wm_object();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{100, 100, 200, 50}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{100, 100, 200, 50}}));
   EXPECT_EQ(wm->object_active, below);
   EXPECT_EQ(flags(below), WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_ACTIVE);
   // The hidden window keeps its active bit until the next pass, which no longer sees it as active.
@@ -63,7 +63,7 @@ TEST_F(ObjectPass, HidingTheMenuRedrawsItsAreaAndActivatesTheTopNormalObject) {
   // The menu thread's hide: the visible bit goes with the request.
   wm_flags_update(menu->descriptor, WM_OBJECT_FLAG_VISIBLE, WM_OBJECT_FLAG_HIDE);
   wm_object();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{0, 600, 200, 70}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 600, 200, 70}}));
   EXPECT_EQ(wm->object_active, window);
   EXPECT_EQ(flags(menu) & (WM_OBJECT_FLAG_HIDE | WM_OBJECT_FLAG_VISIBLE), 0);
 }

@@ -8,19 +8,19 @@
 #include "wm/zone.h"
 #include "wm_fixture.h"
 
-struct Rect {
+struct ZoneRect {
   int x, y, width, height;
   const wm_object_entry* object = nullptr;
-  bool operator==(const Rect&) const = default;
+  bool operator==(const ZoneRect&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const Rect& r) {
+inline std::ostream& operator<<(std::ostream& out, const ZoneRect& r) {
   return out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ", "
              << static_cast<const void*>(r.object) << ")";
 }
 
-inline std::vector<Rect> zones() {
-  std::vector<Rect> list;
+inline std::vector<ZoneRect> zones() {
+  std::vector<ZoneRect> list;
   for (uint64_t i = 0; i < wm->zone_count; ++i) {
     const wm_zone_entry& z = wm->zone_list[i];
     list.push_back({z.x, z.y, z.width, z.height, z.object});
@@ -32,10 +32,6 @@ inline void add_zone(int x, int y, int width, int height, wm_object_entry* objec
   const wm_zone_entry zone{static_cast<int16_t>(x),     static_cast<int16_t>(y),      0,
                            static_cast<int16_t>(width), static_cast<int16_t>(height), object};
   wm_zone_insert(&zone, object != nullptr);
-}
-
-inline bool covers(const wm_zone_entry& z, int x, int y) {
-  return z.x <= x && x < z.x + z.width && z.y <= y && y < z.y + z.height;
 }
 
 class SceneTest : public WmTest {

@@ -37,7 +37,7 @@ class ZoneAssign : public SceneTest {
 TEST_F(ZoneAssign, AZoneOverTheBackgroundAloneGoesToIt) {
   add_zone(10, 10, 20, 20);
   wm_zone();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{10, 10, 20, 20, background}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{10, 10, 20, 20, background}}));
 }
 
 TEST_F(ZoneAssign, AZoneInsideAnOpaqueWindowGoesToTheWindowOnly) {
@@ -45,7 +45,7 @@ TEST_F(ZoneAssign, AZoneInsideAnOpaqueWindowGoesToTheWindowOnly) {
   add_zone(10, 10, 20, 20);
   wm->zone_list[0].z = 3;
   wm_zone();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{10, 10, 20, 20, window}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{10, 10, 20, 20, window}}));
   EXPECT_EQ(wm->zone_list[0].z, 0);
 }
 
@@ -53,7 +53,7 @@ TEST_F(ZoneAssign, AnInvisibleObjectIsPassedOver) {
   object(5, 5, 50, 50, 0, 0xff0000ff);
   add_zone(10, 10, 20, 20);
   wm_zone();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{10, 10, 20, 20, background}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{10, 10, 20, 20, background}}));
 }
 
 TEST_F(ZoneAssign, ATransparentObjectGetsACopyAndTheOpaqueOneBelowTheZone) {
@@ -61,7 +61,7 @@ TEST_F(ZoneAssign, ATransparentObjectGetsACopyAndTheOpaqueOneBelowTheZone) {
   wm_object_entry* glass = object(0, 0, 60, 60, transparent, 0x80ffffff);
   add_zone(10, 10, 20, 20);
   wm_zone();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{10, 10, 20, 20, window}, {10, 10, 20, 20, glass}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{10, 10, 20, 20, window}, {10, 10, 20, 20, glass}}));
 }
 
 TEST_F(ZoneAssign, TwoTransparentObjectsAboveAnOpaqueOneGetOneCopyEach) {
@@ -71,7 +71,7 @@ TEST_F(ZoneAssign, TwoTransparentObjectsAboveAnOpaqueOneGetOneCopyEach) {
   add_zone(10, 10, 20, 20);
   wm_zone();
   EXPECT_EQ(zones(),
-            (std::vector<Rect>{
+            (std::vector<ZoneRect>{
                 {10, 10, 20, 20, window}, {10, 10, 20, 20, upper}, {10, 10, 20, 20, lower}}));
 }
 
@@ -79,7 +79,7 @@ TEST_F(ZoneAssign, TouchingAnObjectAlongAnEdgeIsNotSplittingIt) {
   object(30, 10, 20, 20, opaque, 0xff0000ff);
   add_zone(10, 10, 20, 20);
   wm_zone();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{10, 10, 20, 20, background}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{10, 10, 20, 20, background}}));
 }
 
 TEST_F(ZoneAssign, WithAnEmptyStackingListEveryZoneStaysUnassigned) {
@@ -88,14 +88,15 @@ TEST_F(ZoneAssign, WithAnEmptyStackingListEveryZoneStaysUnassigned) {
   add_zone(10, 10, 20, 20);
   add_zone(50, 10, 20, 20);
   wm_zone();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{10, 10, 20, 20}, {50, 10, 20, 20}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{10, 10, 20, 20}, {50, 10, 20, 20}}));
 }
 
 TEST_F(ZoneAssign, AZoneAcrossAWindowEdgeIsCutAlongIt) {
   wm_object_entry* window = object(50, 50, 100, 50, opaque, 0xff0000ff);
   add_zone(30, 60, 40, 20);
   wm_zone();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{50, 60, 20, 20, window}, {30, 60, 20, 20, background}}));
+  EXPECT_EQ(zones(),
+            (std::vector<ZoneRect>{{50, 60, 20, 20, window}, {30, 60, 20, 20, background}}));
 }
 
 // The piece split off below the cursor lies inside the cursor's copy already; walking it from the
@@ -106,7 +107,7 @@ TEST_F(ZoneAssign, APieceSplitOffBelowATransparentObjectGetsNoSecondCopy) {
   add_zone(30, 60, 40, 20);
   wm_zone();
   EXPECT_EQ(zones(),
-            (std::vector<Rect>{
+            (std::vector<ZoneRect>{
                 {50, 60, 20, 20, window}, {30, 60, 40, 20, cursor}, {30, 60, 20, 20, background}}));
   expect_each_object_once_per_pixel();
 }
@@ -120,7 +121,7 @@ TEST_F(ZoneAssign, UnderTransparentObjectsOnlyTheirCopiesRemain) {
   wm_zone();
   expect_each_object_once_per_pixel();
   int lower_pixels = 0, upper_pixels = 0;
-  for (const Rect& r : zones()) {
+  for (const ZoneRect& r : zones()) {
     if (r.object == lower) lower_pixels += r.width * r.height;
     if (r.object == upper) upper_pixels += r.width * r.height;
   }
@@ -145,7 +146,7 @@ TEST_F(ZoneAssign, RandomScenesKeepTheInvariantsAndComposeEachObjectOncePerPixel
     wm_zone();
     ASSERT_EQ(wm_invariant_broken(), nullptr);
     expect_each_object_once_per_pixel();
-    for (const Rect& r : zones()) {
+    for (const ZoneRect& r : zones()) {
       if (r.object == nullptr) continue;
       const wm_object_entry* o = r.object;
       EXPECT_TRUE(o->x <= r.x && o->y <= r.y && r.x + r.width <= o->x + o->width &&
@@ -166,7 +167,7 @@ TEST_F(ZoneAssign, WhenThePiecesDoNotFitEveryVisibleObjectIsComposedWhole) {
   for (int x = 0; x < 12000; ++x) add_zone(x, 0, 1, 6);
   wm_zone();
   EXPECT_EQ(zones(),
-            (std::vector<Rect>{
+            (std::vector<ZoneRect>{
                 {0, 0, 12000, 6}, {0, 2, 12000, 2, window}, {0, 0, 12000, 6, background}}));
   wm_fill();
   wm_sync();

@@ -9,7 +9,7 @@ struct ClipCase {
   const char* name;
   int x, y, width, height;
   bool kept;
-  Rect expected;
+  ZoneRect expected;
 };
 
 TEST_F(ZoneInsert, ClipsToTheScreenOrDrops) {
@@ -57,7 +57,7 @@ TEST_F(ZoneInsert, TakesTheObjectOnlyFromAZoneAndOnlyWhenAsked) {
   const wm_zone_entry assigned{1, 2, 3, 4, 5, window};
   wm_zone_insert(&assigned, true);
   wm_zone_insert(&assigned, false);
-  EXPECT_EQ(zones(), (std::vector<Rect>{{0, 10, 15, 20}, {1, 2, 4, 5, window}, {1, 2, 4, 5}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 10, 15, 20}, {1, 2, 4, 5, window}, {1, 2, 4, 5}}));
   EXPECT_EQ(wm->zone_list[0].z, 4);
   EXPECT_EQ(wm->zone_list[1].z, 3);
 }
@@ -68,7 +68,7 @@ TEST_F(ZoneInsert, AFullListBecomesOneZoneOverTheScreen) {
   EXPECT_EQ(wm_zone_insert_rect(1, 1, 0, 2, 2), wm_zone_capacity - 1);
   ASSERT_EQ(wm->zone_count, wm_zone_capacity);
   wm_zone_insert_rect(50, 50, 0, 5, 5);
-  EXPECT_EQ(zones(), (std::vector<Rect>{{0, 0, 100, 80}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 0, 100, 80}}));
   // A rejected rectangle does not collapse a full list.
   wm->zone_count = wm_zone_capacity;
   wm_zone_insert_rect(100, 0, 0, 5, 5);

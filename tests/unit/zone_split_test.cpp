@@ -10,7 +10,7 @@ using ZoneSplit = SceneTest;
 
 TEST_F(ZoneSplit, OverlapNeedsASharedPixel) {
   struct Case {
-    Rect a, b;
+    ZoneRect a, b;
     bool overlap;
   };
   const Case cases[] = {
@@ -39,7 +39,7 @@ TEST_F(ZoneSplit, CutsLeftTopRightBottomInThisOrder) {
   wm_zone_split(&wm->zone_list[0], int16_t{20}, int16_t{30}, int16_t{50}, int16_t{40});
   EXPECT_EQ(
       zones(),
-      (std::vector<Rect>{
+      (std::vector<ZoneRect>{
           {20, 30, 50, 40}, {0, 0, 20, 100}, {20, 0, 80, 30}, {70, 30, 30, 70}, {20, 70, 50, 30}}));
   for (uint64_t i = 1; i < wm->zone_count; ++i) EXPECT_EQ(wm->zone_list[i].z, 6);
 }
@@ -48,12 +48,12 @@ TEST_F(ZoneSplit, ARectangleBeyondTheZoneLeavesOnlyTheSidesItDoesNotCover) {
   screen(200, 200);
   add_zone(10, 10, 50, 50);
   wm_zone_split(&wm->zone_list[0], int16_t{0}, int16_t{30}, int16_t{100}, int16_t{100});
-  EXPECT_EQ(zones(), (std::vector<Rect>{{10, 30, 50, 30}, {10, 10, 50, 20}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{10, 30, 50, 30}, {10, 10, 50, 20}}));
   fake::reset();
   screen(200, 200);
   add_zone(10, 10, 50, 50);
   wm_zone_split(&wm->zone_list[0], int16_t{0}, int16_t{0}, int16_t{100}, int16_t{100});
-  EXPECT_EQ(zones(), (std::vector<Rect>{{10, 10, 50, 50}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{10, 10, 50, 50}}));
 }
 
 TEST_F(ZoneSplit, TwoIdenticalZonesKeepTheSecondWithItsObject) {
@@ -63,7 +63,7 @@ TEST_F(ZoneSplit, TwoIdenticalZonesKeepTheSecondWithItsObject) {
   add_zone(10, 10, 20, 20, first);
   add_zone(10, 10, 20, 20, second);
   wm_zone_substract();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{10, 10, 20, 20, second}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{10, 10, 20, 20, second}}));
 }
 
 TEST_F(ZoneSplit, AnInnerZoneExaminedFirstGoesWithoutPieces) {
@@ -71,7 +71,7 @@ TEST_F(ZoneSplit, AnInnerZoneExaminedFirstGoesWithoutPieces) {
   add_zone(20, 30, 50, 40);
   add_zone(0, 0, 100, 100);
   wm_zone_substract();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{0, 0, 100, 100}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 0, 100, 100}}));
 }
 
 TEST_F(ZoneSplit, AnOuterZoneExaminedFirstIsCutAroundTheInnerOne) {
@@ -82,7 +82,7 @@ TEST_F(ZoneSplit, AnOuterZoneExaminedFirstIsCutAroundTheInnerOne) {
   // The last piece takes the examined record's place.
   EXPECT_EQ(
       zones(),
-      (std::vector<Rect>{
+      (std::vector<ZoneRect>{
           {20, 70, 50, 30}, {20, 30, 50, 40}, {0, 0, 20, 100}, {20, 0, 80, 30}, {70, 30, 30, 70}}));
 }
 
@@ -92,7 +92,7 @@ TEST_F(ZoneSplit, ZonesSharingEdgesStayAsTheyAre) {
   add_zone(10, 0, 10, 10);
   add_zone(0, 10, 20, 5);
   add_zone(0, 0, 0, 10);
-  const std::vector<Rect> before = zones();
+  const std::vector<ZoneRect> before = zones();
   wm_zone_substract();
   EXPECT_EQ(zones(), before);
 }
@@ -103,7 +103,7 @@ TEST_F(ZoneSplit, ACutAssignedZoneLeavesOnlyUnassignedPieces) {
   add_zone(0, 0, 40, 40, window);
   add_zone(10, 10, 10, 10);
   wm_zone_substract();
-  for (const Rect& r : zones()) EXPECT_EQ(r.object, nullptr) << r;
+  for (const ZoneRect& r : zones()) EXPECT_EQ(r.object, nullptr) << r;
   EXPECT_EQ(wm->zone_count, 5u);
 }
 
@@ -147,7 +147,7 @@ TEST_F(ZoneSplit, WithoutRoomForThePiecesTheListBecomesTheWholeScreen) {
     wm->zone_list[i] = wm_zone_entry{int16_t(i % 50), 10, 0, 40, 1, nullptr};
   }
   wm_zone_substract();
-  EXPECT_EQ(zones(), (std::vector<Rect>{{0, 0, 100, 80}}));
+  EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 0, 100, 80}}));
 }
 
 }  // namespace

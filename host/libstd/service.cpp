@@ -1,0 +1,107 @@
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "host/link/packet.h"
+#include "hosted.h"
+
+namespace hosted {
+
+process_link self;
+thread_local bool on_main_thread;
+
+namespace {
+
+struct waiting_call {
+  bool done = false;
+  uint64_t result = 0;
+  int fd = -1;
+};
+
+std::mutex calls_lock;
+std::condition_variable calls_changed;
+std::map<uint64_t, waiting_call> calls;
+uint64_t next_call_id = 1;
+
+void take_answer(mlink::packet& packet) {
+  std::lock_guard hold(calls_lock);
+  auto found = calls.find(packet.head.id);
+  if (found == calls.end()) {
+    if (packet.fd >= 0) close(packet.fd);
+    return;
+  }
+  found->second.done = true;
+  found->second.result = packet.head.a[0];
+  found->second.fd = packet.fd;
+  calls_changed.notify_all();
+}
+
+void take_block(mlink::packet& packet) {
+  void* address = nullptr;
+  if (packet.fd >= 0) {
+    address = map_block(packet.fd, packet.head.a[1], packet.head.a[2]);
+    // The mapping keeps the memory; the descriptor is not needed to reach it.
+    close(packet.fd);
+  }
+  if (address != nullptr) remember_foreign_block(address, packet.head.a[2]);
+  mlink::header reply{mlink::op::mapped, 0, packet.head.id, {reinterpret_cast<uint64_t>(address)}};
+  notify(reply, nullptr);
+}
+
+void serve() {
+  mlink::packet packet;
+  for (;;) {
+    switch (mlink::receive_packet(self.socket, packet, true)) {
+      case mlink::received::hung_up:
+        // The machine is gone, and with it the system this process belonged to.
+        _exit(0);
+      case mlink::received::empty:
+      case mlink::received::malformed:
+        continue;
+      case mlink::received::packet:
+        break;
+    }
+    if (packet.head.operation == mlink::op::answer) {
+      take_answer(packet);
+    } else if (packet.head.operation == mlink::op::map) {
+      take_block(packet);
+    } else if (packet.fd >= 0) {
+      close(packet.fd);
+    }
+  }
+}
+
+}  // namespace
+
+uint64_t call(mlink::header head, const void* payload, int fd, int* received_fd) {
+  std::unique_lock hold(calls_lock);
+  head.id = next_call_id++;
+  waiting_call& entry = calls[head.id];
+  hold.unlock();
+  const bool sent = mlink::send_packet(self.socket, head, payload, fd, true);
+  hold.lock();
+  if (sent) calls_changed.wait(hold, [&] { return entry.done; });
+  const uint64_t result = entry.result;
+  if (received_fd != nullptr) {
+    *received_fd = entry.fd;
+  } else if (entry.fd >= 0) {
+    close(entry.fd);
+  }
+  calls.erase(head.id);
+  return result;
+}
+
+void notify(const mlink::header& head, const void* payload) {
+  mlink::send_packet(self.socket, head, payload, -1, true);
+}
+
+void start_service() {
+  std::thread(serve).detach();
+}
+
+}  // namespace hosted

@@ -1,0 +1,51 @@
+// The machine's status block, mapped read-only in every process: framebuffer geometry, the pointer,
+// the keys the kernel took out of the driver's slots, and which process ids are alive. Reading it
+// costs no round trip, so a window manager polling every millisecond stays cheap.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace mlink {
+
+inline constexpr uint32_t status_magic = 0x4d53544b;
+inline constexpr uint32_t key_ring_capacity = 256;  // a power of two
+inline constexpr uint32_t pid_limit = 65536;        // ids are 1 .. pid_limit - 1
+
+struct __attribute__((packed, aligned(8))) status_page {
+  uint32_t magic;
+  uint32_t reserved_4;
+  // Framebuffer geometry and owner; fixed before the first process starts.
+  uint64_t framebuffer_width;
+  uint64_t framebuffer_height;
+  uint64_t framebuffer_pitch;
+  uint64_t framebuffer_owner;
+  // The pointer, under a sequence count: odd while the machine writes.
+  uint32_t mouse_sequence;
+  uint16_t mouse_x;
+  uint16_t mouse_y;
+  uint16_t mouse_z;
+  uint8_t mouse_buttons;
+  uint8_t reserved_51[5];
+  // Every key code in arrival order; key_written counts all codes ever written. Each process reads
+  // from its own position, so no process can take keys from another's view.
+  uint64_t key_written;
+  uint16_t keys[key_ring_capacity];
+  // Bit p set while process p exists.
+  uint64_t alive[pid_limit / 64];
+};
+static_assert(offsetof(status_page, framebuffer_width) == 8);
+static_assert(offsetof(status_page, framebuffer_owner) == 32);
+static_assert(offsetof(status_page, mouse_sequence) == 40);
+static_assert(offsetof(status_page, mouse_x) == 44);
+static_assert(offsetof(status_page, mouse_y) == 46);
+static_assert(offsetof(status_page, mouse_z) == 48);
+static_assert(offsetof(status_page, mouse_buttons) == 50);
+static_assert(offsetof(status_page, key_written) == 56);
+static_assert(offsetof(status_page, keys) == 64);
+static_assert(offsetof(status_page, alive) == 64 + 2 * key_ring_capacity);
+static_assert(sizeof(status_page) == 64 + 2 * key_ring_capacity + pid_limit / 8);
+
+inline constexpr size_t status_pages = (sizeof(status_page) + 4095) / 4096;
+
+}  // namespace mlink

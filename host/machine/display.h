@@ -1,0 +1,33 @@
+// The desktop in an SDL window: the framebuffer shown about 60 times a second, and the host's
+// mouse and keyboard turned into PS/2 input. The host cursor is hidden over the window, where the
+// window manager draws its own. Right Ctrl stands in for the Super key, which host desktops often
+// keep for themselves.
+#pragma once
+
+#include <memory>
+
+#include "input.h"
+#include "screen.h"
+
+namespace machine {
+
+class display {
+ public:
+  // Whether a display is there to open: SDL is built in, SDL_VIDEODRIVER is not "dummy" and
+  // DISPLAY or WAYLAND_DISPLAY names a server.
+  static bool available();
+
+  display();
+  ~display();
+  // False, with a note on stderr, when no window could be made.
+  bool open(const screen& shown);
+  // Takes every waiting host event; false when the window was closed.
+  bool pump(input& devices);
+  void present(const screen& shown);
+
+ private:
+  struct parts;
+  std::unique_ptr<parts> parts_;
+};
+
+}  // namespace machine

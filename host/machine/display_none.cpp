@@ -1,0 +1,21 @@
+// The machine built without SDL: always headless.
+#include "display.h"
+
+namespace machine {
+
+struct display::parts {};
+
+bool display::available() {
+  return false;
+}
+display::display() = default;
+display::~display() = default;
+bool display::open(const screen&) {
+  return false;
+}
+bool display::pump(input&) {
+  return true;
+}
+void display::present(const screen&) {}
+
+}  // namespace machine

@@ -1,0 +1,198 @@
+// The kernel stand-in: owns the framebuffer, starts the window manager as its first program and
+// then serves every process, routes input from the window or a script, and shows the screen.
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/epoll.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "display.h"
+#include "fds.h"
+#include "input.h"
+#include "kernel.h"
+#include "options.h"
+#include "process_table.h"
+#include "screen.h"
+#include "session.h"
+#include "status_board.h"
+
+namespace machine {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr auto present_interval = std::chrono::microseconds(16667);
+
+enum : uint64_t { tag_socket = 0, tag_pidfd = 1, tag_signal = 2 };
+
+uint64_t tag(uint64_t pid, uint64_t kind) {
+  return pid << 2 | kind;
+}
+
+void watch(int epoll, int fd, uint64_t data) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = data;
+  epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
+}
+
+std::optional<script> load_script(const std::string& path, std::string& error) {
+  std::ifstream file(path);
+  if (!file) {
+    error = "cannot read the script " + path;
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  return parse_script(path, text.str(), error);
+}
+
+int run(const options& chosen) {
+  std::string error;
+  std::optional<script> commands;
+  if (!chosen.script.empty()) {
+    commands = load_script(chosen.script, error);
+    if (!commands) {
+      fprintf(stderr, "machine: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  struct stat about {};
+  if (stat((chosen.root + "/bin").c_str(), &about) != 0 || !S_ISDIR(about.st_mode)) {
+    fprintf(stderr, "machine: %s has no bin folder; is it a system root?\n", chosen.root.c_str());
+    return 2;
+  }
+
+  status_board status;
+  screen framebuffer;
+  if (!status.create() || !framebuffer.create(chosen.width, chosen.height)) {
+    fprintf(stderr, "machine: no memory for the framebuffer\n");
+    return 2;
+  }
+  // The first process gets id 1; it is the owner before it can ask.
+  constexpr uint64_t owner = 1;
+  status.set_framebuffer(framebuffer.width(), framebuffer.height(), framebuffer.pitch(), owner);
+  input devices(status, framebuffer.width(), framebuffer.height());
+
+  display window;
+  const bool windowed = !chosen.headless && display::available() && window.open(framebuffer);
+  if (!windowed && !chosen.headless && chosen.script.empty()) {
+    fprintf(stderr, "machine: no display, running headless; stop with Ctrl-C\n");
+  }
+
+  const int epoll = lift_fd(epoll_create1(EPOLL_CLOEXEC));
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
+  const int signals = lift_fd(signalfd(-1, &stop_signals, SFD_CLOEXEC | SFD_NONBLOCK));
+  watch(epoll, signals, tag(0, tag_signal));
+
+  process_table processes(status, chosen.root, chosen.root + "/bin");
+  kernel core(processes);
+  processes.on_start = [&](process& started) {
+    watch(epoll, started.socket, tag(started.pid, tag_socket));
+    watch(epoll, started.pidfd, tag(started.pid, tag_pidfd));
+  };
+  processes.on_finish = [&](process& ending) {
+    core.forget(ending);
+    epoll_ctl(epoll, EPOLL_CTL_DEL, ending.socket, nullptr);
+    epoll_ctl(epoll, EPOLL_CTL_DEL, ending.pidfd, nullptr);
+  };
+
+  spawn_extras owner_extras{framebuffer.fd(), framebuffer.bytes()};
+  process* first = processes.start(chosen.first, owner_extras, error);
+  if (first == nullptr || first->pid != owner) {
+    fprintf(stderr, "machine: cannot start the first program: %s\n", error.c_str());
+    return 2;
+  }
+
+  std::optional<session> scripted;
+  if (commands) {
+    scripted.emplace(std::move(*commands),
+                     session_context{framebuffer, devices, processes, core, owner, chosen.output});
+  }
+
+  const clock::time_point started = clock::now();
+  clock::time_point next_present = started;
+  int result = 0;
+  bool running = true;
+  while (running) {
+    // With a window, its events are polled; a script checks its waits; otherwise only the
+    // processes wake the machine.
+    const int timeout = windowed ? 2 : scripted ? 1 : 100;
+    epoll_event events[32];
+    const int ready = epoll_wait(epoll, events, 32, timeout);
+    for (int i = 0; i < ready; ++i) {
+      const uint64_t kind = events[i].data.u64 & 3;
+      const uint64_t pid = events[i].data.u64 >> 2;
+      if (kind == tag_signal) {
+        running = false;
+        continue;
+      }
+      process* source = processes.find(pid);
+      if (source == nullptr) continue;
+      // A process that ended may have left packets behind; they are served first.
+      const bool alive = core.serve(*source) && kind != tag_pidfd;
+      if (alive) continue;
+      const int ended = processes.finish(pid);
+      if (pid == owner) {
+        // The system ends with its first program, and reports how that ended.
+        if (ended != 0) {
+          fprintf(stderr, "machine: %s, the framebuffer's owner, has ended (%s %d)\n",
+                  chosen.first.c_str(), ended < 0 ? "killed" : "status", ended);
+        }
+        result = ended < 0 ? 1 : ended;
+        running = false;
+      }
+    }
+    const clock::time_point now = clock::now();
+    core.expire(now);
+    if (windowed) {
+      if (!window.pump(devices)) running = false;
+      if (now >= next_present) {
+        window.present(framebuffer);
+        next_present = now + present_interval;
+      }
+    }
+    if (running && scripted && !scripted->step(now)) {
+      result = scripted->result();
+      running = false;
+    }
+    if (chosen.time_limit_ms > 0 && now - started >= milliseconds(chosen.time_limit_ms)) {
+      fprintf(stderr, "machine: the time limit of %lld ms is over\n",
+              static_cast<long long>(chosen.time_limit_ms));
+      result = 3;
+      running = false;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+}  // namespace machine
+
+int main(int argc, char** argv) {
+  std::string error;
+  bool help = false;
+  const auto chosen = machine::parse_options(argc, argv, error, help);
+  if (help) {
+    fputs(machine::usage, stdout);
+    return 0;
+  }
+  if (!chosen) {
+    fprintf(stderr, "machine: %s\n%s", error.c_str(), machine::usage);
+    return 2;
+  }
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  return machine::run(*chosen);
+}

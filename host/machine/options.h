@@ -1,0 +1,28 @@
+// The machine's command line.
+#pragma once
+
+#include <stdint.h>
+
+#include <optional>
+#include <string>
+
+namespace machine {
+
+struct options {
+  uint16_t width = 1024;
+  uint16_t height = 768;
+  std::string root;          // the system root; programs are in its bin folder
+  std::string first = "wm";  // the first program, the framebuffer's owner
+  std::string script;        // a session to run; empty: none
+  std::string output = ".";  // where screenshots go
+  bool headless = false;
+  int64_t time_limit_ms = 0;  // 0: none
+};
+
+// Parses argv; on a bad option returns nullopt with a message that names it. `help` is set for
+// --help.
+std::optional<options> parse_options(int argc, char** argv, std::string& error, bool& help);
+
+extern const char usage[];
+
+}  // namespace machine

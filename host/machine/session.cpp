@@ -1,0 +1,293 @@
+#include "session.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace machine {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// After each input line the window manager gets two frames to see the change on its own, so that
+// a press and its release never fall into one frame. When it does not sample the pointer at all,
+// a fixed pause stands in.
+constexpr uint64_t frames_per_input = 2;
+constexpr milliseconds input_pause_without_frames{20};
+constexpr milliseconds longest_input_pause{1000};
+constexpr milliseconds frame_allowance{100};
+
+bool is_input(verb what) {
+  switch (what) {
+    case verb::move:
+    case verb::press:
+    case verb::release:
+    case verb::key:
+    case verb::keydown:
+    case verb::keyup:
+    case verb::wheel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string hex(uint32_t value) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%06x", value & 0xFFFFFF);
+  return text;
+}
+
+}  // namespace
+
+session::session(script commands, session_context context)
+    : script_(std::move(commands)), context_(std::move(context)) {}
+
+uint64_t session::owner_frames() const {
+  process* owner = context_.processes.find(context_.owner);
+  return owner ? __atomic_load_n(&owner->mailbox->mouse_reads, __ATOMIC_ACQUIRE) : 0;
+}
+
+std::string session::output_path(const std::string& file) const {
+  if (file.empty() || file[0] == '/' || context_.output_folder.empty()) return file;
+  return context_.output_folder + "/" + file;
+}
+
+bool session::fail(const command& current, const std::string& why) {
+  fprintf(stderr, "%s:%d: %s\n", script_.name.c_str(), current.line, why.c_str());
+  const std::string shot = output_path("failure-line-" + std::to_string(current.line) + ".png");
+  std::string error;
+  if (context_.display.write_png(shot, error)) {
+    fprintf(stderr, "%s:%d: the screen at the failure: %s\n", script_.name.c_str(), current.line,
+            shot.c_str());
+  }
+  result_ = 1;
+  return false;
+}
+
+void session::begin(clock::time_point now) {
+  started_ = true;
+  began_ = now;
+  frames_at_start_ = owner_frames();
+}
+
+session::outcome session::pace(clock::time_point now) {
+  const uint64_t frames = owner_frames();
+  if (frames == 0)
+    return now - began_ >= input_pause_without_frames ? outcome::done : outcome::waiting;
+  if (frames - frames_at_start_ >= frames_per_input || now - began_ >= longest_input_pause) {
+    return outcome::done;
+  }
+  return outcome::waiting;
+}
+
+bool session::step(clock::time_point now) {
+  while (next_ < script_.commands.size()) {
+    const command& current = script_.commands[next_];
+    if (pacing_) {
+      if (pace(now) == outcome::waiting) return true;
+      pacing_ = false;
+      started_ = false;
+      ++next_;
+      continue;
+    }
+    if (!started_) begin(now);
+    const uint64_t marked = context_.core.routed();
+    std::string why;
+    const outcome result =
+        current.what >= verb::expect_pixel && current.what <= verb::expect_no_message
+            ? expect(current, now, why)
+            : run(current, now, why);
+    if (result == outcome::waiting) return true;
+    if (result == outcome::failed) return fail(current, why.empty() ? "failed" : why);
+    if (current.what == verb::quit) return false;
+    if (is_input(current.what)) {
+      // Pacing counts from the moment the input went in.
+      input_mark_ = marked;
+      pacing_ = true;
+      begin(now);
+      continue;
+    }
+    started_ = false;
+    ++next_;
+  }
+  return false;
+}
+
+session::outcome session::run(const command& current, clock::time_point now, std::string& why) {
+  input& devices = context_.devices;
+  switch (current.what) {
+    case verb::move:
+      devices.move_to(static_cast<int>(current.numbers[0]), static_cast<int>(current.numbers[1]));
+      return outcome::done;
+    case verb::press:
+      devices.set_buttons(devices.buttons() | current.button);
+      return outcome::done;
+    case verb::release:
+      devices.set_buttons(devices.buttons() & ~current.button);
+      return outcome::done;
+    case verb::key:
+      devices.key_press(current.key);
+      devices.key_release(current.key);
+      return outcome::done;
+    case verb::keydown:
+      devices.key_press(current.key);
+      return outcome::done;
+    case verb::keyup:
+      devices.key_release(current.key);
+      return outcome::done;
+    case verb::wheel:
+      devices.wheel(static_cast<int>(current.numbers[0]));
+      return outcome::done;
+    case verb::wait_ms:
+      return now - began_ >= milliseconds(current.numbers[0]) ? outcome::done : outcome::waiting;
+    case verb::wait_frames: {
+      const uint64_t wanted = static_cast<uint64_t>(current.numbers[0]);
+      if (owner_frames() - frames_at_start_ >= wanted) return outcome::done;
+      if (now - began_ > frame_allowance * (wanted + 10)) {
+        why = "the window manager ran " + std::to_string(owner_frames() - frames_at_start_) +
+              " of " + std::to_string(wanted) + " frames in time";
+        return outcome::failed;
+      }
+      return outcome::waiting;
+    }
+    case verb::screenshot: {
+      std::string error;
+      const std::string path = output_path(current.text);
+      if (!context_.display.write_png(path, error)) {
+        why = error;
+        return outcome::failed;
+      }
+      printf("screenshot: %s\n", path.c_str());
+      fflush(stdout);
+      return outcome::done;
+    }
+    case verb::snapshot:
+      snapshots_[current.text] = context_.display.copy();
+      return outcome::done;
+    case verb::exec: {
+      std::string error;
+      if (context_.processes.start(current.text, {}, error) == nullptr) {
+        why = error;
+        return outcome::failed;
+      }
+      return outcome::done;
+    }
+    case verb::kill: {
+      process* victim = context_.processes.newest(current.text);
+      if (victim == nullptr) {
+        why = "no process runs " + current.text;
+        return outcome::failed;
+      }
+      // Killed the way a crash would end it; the machine notices through the pidfd.
+      syscall(SYS_pidfd_send_signal, victim->pidfd, SIGKILL, nullptr, 0);
+      return outcome::done;
+    }
+    default:
+      return outcome::done;
+  }
+}
+
+std::string session::first_difference(const std::vector<uint32_t>& before,
+                                      const command& current) const {
+  const screen& display = context_.display;
+  const int64_t x0 = std::max<int64_t>(current.numbers[0], 0);
+  const int64_t y0 = std::max<int64_t>(current.numbers[1], 0);
+  const int64_t x1 = std::min<int64_t>(current.numbers[0] + current.numbers[2], display.width());
+  const int64_t y1 = std::min<int64_t>(current.numbers[1] + current.numbers[3], display.height());
+  for (int64_t y = y0; y < y1; ++y) {
+    for (int64_t x = x0; x < x1; ++x) {
+      const uint32_t was = before[size_t(y) * display.width() + size_t(x)] & 0xFFFFFF;
+      const uint32_t is = display.pixel(int(x), int(y)) & 0xFFFFFF;
+      if (was != is) {
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex(is) +
+               ", was " + hex(was);
+      }
+    }
+  }
+  return {};
+}
+
+session::outcome session::expect(const command& current, clock::time_point now, std::string& why) {
+  bool holds = false;
+  const screen& display = context_.display;
+  switch (current.what) {
+    case verb::expect_pixel: {
+      const int x = static_cast<int>(current.numbers[0]);
+      const int y = static_cast<int>(current.numbers[1]);
+      const uint32_t found = display.pixel(x, y) & 0xFFFFFF;
+      holds = found == static_cast<uint32_t>(current.numbers[2]);
+      why = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex(found) +
+            ", not " + hex(static_cast<uint32_t>(current.numbers[2]));
+      break;
+    }
+    case verb::expect_same:
+    case verb::expect_changed: {
+      auto found = snapshots_.find(current.text);
+      if (found == snapshots_.end()) {
+        why = "no snapshot named " + current.text;
+        return outcome::failed;
+      }
+      const std::string difference = first_difference(found->second, current);
+      if (current.what == verb::expect_same) {
+        holds = difference.empty();
+        why = difference + " in " + current.text;
+      } else {
+        holds = !difference.empty();
+        why = "the rectangle is as it was in " + current.text;
+      }
+      break;
+    }
+    case verb::expect_no_message: {
+      const auto& log = context_.core.log();
+      const uint64_t first_kept = context_.core.routed() - log.size();
+      holds = true;
+      for (uint64_t index = std::max(input_mark_, first_kept); index < context_.core.routed();
+           ++index) {
+        const routed_message& entry = log[index - first_kept];
+        if (entry.to_program == current.text && entry.bytes[0] == current.numbers[0]) {
+          holds = false;
+          why = "a message of type " + std::to_string(current.numbers[0]) + " went to " +
+                current.text;
+        }
+      }
+      // Nothing to wait for: what was routed stays routed.
+      return holds ? outcome::done : outcome::failed;
+    }
+    case verb::expect_running:
+    case verb::expect_gone: {
+      const bool running = context_.processes.newest(current.text) != nullptr;
+      holds = running == (current.what == verb::expect_running);
+      why = running ? current.text + " still runs" : "no process runs " + current.text;
+      break;
+    }
+    case verb::expect_message: {
+      const auto& log = context_.core.log();
+      const uint64_t first_kept = context_.core.routed() - log.size();
+      for (uint64_t index = std::max(messages_seen_, first_kept);
+           !holds && index < context_.core.routed(); ++index) {
+        const routed_message& entry = log[index - first_kept];
+        bool same = entry.to_program == current.text && entry.bytes[0] == current.numbers[0];
+        for (size_t i = 1; same && i < current.numbers.size(); ++i) {
+          same = entry.bytes[i] == current.numbers[i];
+        }
+        if (same) {
+          holds = true;
+          messages_seen_ = index + 1;
+        }
+      }
+      why = "no such message was routed to " + current.text;
+      break;
+    }
+    default:
+      break;
+  }
+  if (holds) return outcome::done;
+  return now - began_ >= milliseconds(current.within_ms) ? outcome::failed : outcome::waiting;
+}
+
+}  // namespace machine

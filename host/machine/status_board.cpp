@@ -1,0 +1,73 @@
+#include "status_board.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include "fds.h"
+#include "shared_memory.h"
+
+namespace machine {
+
+namespace {
+
+template <typename T>
+void store(T* field, T value) {
+  __atomic_store_n(field, value, __ATOMIC_RELAXED);
+}
+
+}  // namespace
+
+bool status_board::create() {
+  const size_t bytes = mlink::status_pages * mlink::page_size;
+  const int fd = make_memfd("status", bytes);
+  if (fd < 0) return false;
+  page_ = static_cast<mlink::status_page*>(map_memfd(fd, bytes));
+  // Opened anew through /proc with O_RDONLY: a process holding this description cannot map the
+  // block writable, whatever it tries.
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  read_only_fd_ = lift_fd(open(path, O_RDONLY | O_CLOEXEC));
+  close(fd);
+  if (page_ == nullptr || read_only_fd_ < 0) return false;
+  page_->magic = mlink::status_magic;
+  return true;
+}
+
+void status_board::set_framebuffer(uint64_t width, uint64_t height, uint64_t pitch,
+                                   uint64_t owner) {
+  page_->framebuffer_width = width;
+  page_->framebuffer_height = height;
+  page_->framebuffer_pitch = pitch;
+  store(&page_->framebuffer_owner, owner);
+}
+
+void status_board::set_alive(uint64_t pid, bool alive) {
+  if (pid == 0 || pid >= mlink::pid_limit) return;
+  const uint64_t bit = uint64_t{1} << (pid % 64);
+  if (alive) {
+    __atomic_fetch_or(&page_->alive[pid / 64], bit, __ATOMIC_RELEASE);
+  } else {
+    __atomic_fetch_and(&page_->alive[pid / 64], ~bit, __ATOMIC_RELEASE);
+  }
+}
+
+void status_board::publish_pointer(const kernel_interface& record) {
+  const uint32_t sequence = page_->mouse_sequence;
+  __atomic_store_n(&page_->mouse_sequence, sequence + 1, __ATOMIC_RELAXED);
+  // Release stores: a reader that sees any new field also sees the odd sequence before it, and
+  // retries.
+  __atomic_store_n(&page_->mouse_x, record.pointer_x, __ATOMIC_RELEASE);
+  __atomic_store_n(&page_->mouse_y, record.pointer_y, __ATOMIC_RELEASE);
+  __atomic_store_n(&page_->mouse_z, record.pointer_z, __ATOMIC_RELEASE);
+  __atomic_store_n(&page_->mouse_buttons, record.pointer_buttons, __ATOMIC_RELEASE);
+  __atomic_store_n(&page_->mouse_sequence, sequence + 2, __ATOMIC_RELEASE);
+}
+
+void status_board::push_key(uint16_t code) {
+  const uint64_t written = page_->key_written;
+  store(&page_->keys[written % mlink::key_ring_capacity], code);
+  __atomic_store_n(&page_->key_written, written + 1, __ATOMIC_RELEASE);
+}
+
+}  // namespace machine

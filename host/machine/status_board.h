@@ -1,0 +1,32 @@
+// The machine's side of the status block: it alone writes it; every process maps it read-only.
+#pragma once
+
+#include <stdint.h>
+
+#include "host/link/status_page.h"
+#include "host/link/wire.h"
+#include "ps2/kernel_interface.h"
+
+namespace machine {
+
+class status_board {
+ public:
+  // Makes the block; false when the memory cannot be had.
+  bool create();
+
+  void set_framebuffer(uint64_t width, uint64_t height, uint64_t pitch, uint64_t owner);
+  void set_alive(uint64_t pid, bool alive);
+  // Copies the pointer out of the kernel record, under the sequence count.
+  void publish_pointer(const kernel_interface& record);
+  void push_key(uint16_t code);
+
+  // A descriptor that can only be mapped for reading: the one every process gets.
+  int read_only_fd() const { return read_only_fd_; }
+  const mlink::status_page& page() const { return *page_; }
+
+ private:
+  mlink::status_page* page_ = nullptr;
+  int read_only_fd_ = -1;
+};
+
+}  // namespace machine

@@ -1,0 +1,383 @@
+// A hosted program that checks the machine and libstd from the inside. The machine runs it as its
+// first program with a case name as its argument text; the case's verdict is the exit status,
+// which the machine passes on as its own. Some cases start more probes as helpers ("child-...").
+#include <stdio.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "host/libstd/hosted.h"
+#include "platform/libstd.h"
+
+namespace {
+
+int failures = 0;
+
+void check(bool holds, const char* what) {
+  if (!holds) {
+    fprintf(stderr, "probe: failed: %s\n", what);
+    ++failures;
+  }
+}
+
+[[noreturn]] void verdict() {
+  fflush(nullptr);
+  _exit(failures == 0 ? 0 : 1);
+}
+
+struct message {
+  uint8_t bytes[40];
+};
+
+message make_message(uint8_t type, const std::string& text = {}) {
+  message m{};
+  m.bytes[0] = type;
+  memcpy(m.bytes + 1, text.data(), text.size() < 39 ? text.size() : 39);
+  return m;
+}
+
+// Waits up to five seconds for a message of the type; returns the sender, 0 when none came.
+uint64_t await(message& into, uint8_t type) {
+  for (int i = 0; i < 5000; ++i) {
+    if (uint64_t sender = std_ipc_receive_by_type(into.bytes, type)) return sender;
+    libstd::sleep(1);
+  }
+  return 0;
+}
+
+bool await_gone(uint64_t pid) {
+  for (int i = 0; i < 5000 && std_pid_exist(pid); ++i) libstd::sleep(1);
+  return !std_pid_exist(pid);
+}
+
+uint64_t exec(const std::string& command) {
+  return std_exec(command.c_str(), command.size(), 0, 1);
+}
+
+std::atomic<uint64_t> thread_pid{0};
+
+void record_thread_pid() {
+  thread_pid = std_pid();
+}
+
+void identity() {
+  const uint64_t pid = std_pid();
+  check(pid != 0, "a process id");
+  std_thread(record_thread_pid, "pid", 4);
+  for (int i = 0; i < 5000 && thread_pid == 0; ++i) libstd::sleep(1);
+  check(thread_pid == pid, "the same process id on another thread");
+  check(std_pid_exist(pid) != 0, "the process exists");
+  check(std_pid_exist(pid + 1000) == 0, "an unused id does not exist");
+  check(std_pid_exist(0) == 0, "id 0 does not exist");
+  check(std_pid_exist(~uint64_t{0}) == 0, "a huge id does not exist");
+
+  std_framebuffer_record record{};
+  std_framebuffer(&record);
+  check(record.pid == pid, "the first program owns the framebuffer");
+  check(record.base != 0, "the owner has the framebuffer mapped");
+  check(record.width == 320 && record.height == 200, "the size given with --size");
+  check(record.pitch > uint64_t(record.width) * 4, "rows wider than the visible pixels");
+  // The last byte of the last row is there to write.
+  reinterpret_cast<uint8_t*>(record.base)[record.pitch * uint64_t(record.height) - 1] = 1;
+
+  const uint64_t child = exec("probe child-framebuffer");
+  message reply{};
+  check(child != 0 && await(reply, 7) == child, "the child answers");
+  check(reply.bytes[1] == 1, "a child sees the owner's id and no framebuffer of its own");
+}
+
+void child_framebuffer() {
+  std_framebuffer_record record{};
+  std_framebuffer(&record);
+  message m = make_message(7);
+  m.bytes[1] = record.base == 0 && record.pid != std_pid() && std_pid_exist(record.pid);
+  std_ipc_send(record.pid, m.bytes);
+}
+
+void files() {
+  const char* readable[] = {"/data/hello.txt", "/data/../data/hello.txt", "/../data/hello.txt",
+                            "/data/./hello.txt"};
+  for (const char* path : readable) {
+    std_file* file = libstd::fopen(path, 0);
+    check(file != nullptr, path);
+    if (file == nullptr) continue;
+    char text[16] = {};
+    check(file->size == 5, "the file's length");
+    check(libstd::fread(file, text, 5) == 5 && strcmp(text, "hello") == 0, "the file's bytes");
+    libstd::fclose(file);
+  }
+  // Outside the root, by "..", by an absolute or a relative symbolic link, or by a relative
+  // path; and things that are not plain files.
+  const char* refused[] = {"/../../../../../../etc/passwd",
+                           "/escape/passwd",
+                           "/data/up/outside.txt",
+                           "data/hello.txt",
+                           "/data",
+                           "/missing",
+                           ""};
+  for (const char* path : refused) check(libstd::fopen(path, 0) == nullptr, path);
+  check(libstd::fopen(nullptr, 0) == nullptr, "no path");
+}
+
+void programs() {
+  const char* refused[] = {"../bin/probe", "/bin/sh", "sh -c true", "nothing", "probe;true", "",
+                           "   ",          ".",       ".."};
+  for (const char* command : refused) check(exec(command) == 0, command);
+
+  const uint64_t child = exec("probe   child-echo \t one  two");
+  check(child != 0 && child != std_pid(), "a child with its own id");
+  message m{};
+  check(await(m, 7) == child, "the child's message comes from its id");
+  check(strcmp(reinterpret_cast<char*>(m.bytes + 1), "child-echo one two") == 0,
+        "the argument text: the words after the program's name, single blanks");
+  message ping = make_message(8, "ping");
+  std_ipc_send(child, ping.bytes);
+  check(await(m, 9) == child && strcmp(reinterpret_cast<char*>(m.bytes + 1), "ping") == 0,
+        "the echo");
+  check(await_gone(child), "a child that exits is gone");
+}
+
+void child_echo(const std::string& text, uint64_t parent) {
+  message m = make_message(7, text);
+  std_ipc_send(parent, m.bytes);
+  message in{};
+  if (await(in, 8) == parent) {
+    in.bytes[0] = 9;
+    std_ipc_send(parent, in.bytes);
+  }
+  libstd::exit();
+}
+
+// The parent shares a page with the child through a message; flag words in it order the steps.
+struct rendezvous {
+  std::atomic<uint32_t> flooded;
+  std::atomic<uint32_t> counted;
+  uint32_t received;
+  uint32_t in_order;
+  uint32_t reshare;
+};
+
+void flood() {
+  const uint64_t child = exec("probe child-flood");
+  message m{};
+  check(child != 0 && await(m, 7) == child, "the child is ready");
+  auto* shared = static_cast<rendezvous*>(std_memory_alloc(1));
+  check(shared != nullptr, "a page");
+  const uint64_t there = std_memory_share(child, shared, 1, 1);
+  check(there != 0, "shared with the child");
+  check(std_memory_share(child, shared, 2, 1) == 0, "more pages than the block has");
+  check(std_memory_share(child, reinterpret_cast<uint8_t*>(shared) + 8, 1, 1) == 0,
+        "an address that does not start a page");
+  check(std_memory_share(child + 1000, shared, 1, 1) == 0, "a process that does not exist");
+  int stack_page;
+  check(std_memory_share(child, &stack_page, 1, 1) == 0, "memory that is not a block");
+  message address = make_message(4);
+  memcpy(address.bytes + 1, &there, sizeof there);
+  std_ipc_send(child, address.bytes);
+  check(await(m, 6) == child, "the child has the page");
+
+  // Far more than a mailbox holds; the child does not read until all are sent.
+  for (uint32_t i = 0; i < 1000; ++i) {
+    message numbered = make_message(5);
+    memcpy(numbered.bytes + 1, &i, sizeof i);
+    std_ipc_send(child, numbered.bytes);
+  }
+  // Sends are asynchronous: wait until the machine has routed them all, which a message to
+  // oneself, sent last, shows.
+  message self_note = make_message(10);
+  std_ipc_send(std_pid(), self_note.bytes);
+  check(await(m, 10) == std_pid(), "a message to oneself");
+  shared->flooded = 1;
+  for (int i = 0; i < 5000 && shared->counted == 0; ++i) libstd::sleep(1);
+  check(shared->counted == 1, "the child counted");
+  check(shared->received == 255, "a full mailbox keeps what it has and drops the new");
+  check(shared->in_order == 1, "the kept messages are the first ones, in order");
+  check(shared->reshare == 0, "a process cannot share a block it was given");
+}
+
+uint64_t owner() {
+  std_framebuffer_record record{};
+  std_framebuffer(&record);
+  return record.pid;
+}
+
+void child_flood() {
+  const uint64_t parent = owner();
+  message m = make_message(7);
+  std_ipc_send(parent, m.bytes);
+  if (await(m, 4) != parent) return;
+  uint64_t address = 0;
+  memcpy(&address, m.bytes + 1, sizeof address);
+  auto* shared = reinterpret_cast<rendezvous*>(address);
+  m = make_message(6);
+  std_ipc_send(parent, m.bytes);
+  for (int i = 0; i < 5000 && shared->flooded == 0; ++i) libstd::sleep(1);
+  uint32_t count = 0;
+  bool in_order = true;
+  while (std_ipc_receive_by_type(m.bytes, 5) == parent) {
+    uint32_t value = 0;
+    memcpy(&value, m.bytes + 1, sizeof value);
+    in_order = in_order && value == count;
+    ++count;
+  }
+  shared->reshare = static_cast<uint32_t>(std_memory_share(parent, shared, 1, 1) != 0);
+  shared->received = count;
+  shared->in_order = in_order;
+  shared->counted = 1;
+}
+
+void blocks() {
+  check(std_memory_alloc(0) == nullptr, "a block of no pages");
+  auto* block = static_cast<uint8_t*>(std_memory_alloc(3));
+  check(block != nullptr, "a block");
+  bool zero = true;
+  for (int i = 0; i < 3 * 4096; ++i) zero = zero && block[i] == 0;
+  check(zero, "a fresh block is zero-filled");
+  check(reinterpret_cast<uintptr_t>(block) % 4096 == 0, "a block starts a page");
+
+  // A memfd of this process's own making is not a block the machine gave it.
+  const int own = memfd_create("forged", MFD_CLOEXEC);
+  check(own >= 0 && ftruncate(own, 4096) == 0, "a memfd");
+  check(hosted::call({mlink::op::share, 0, 0, {std_pid(), 0, 1}}, nullptr, own, nullptr) == 0,
+        "the machine refuses a memfd it did not make");
+  close(own);
+
+  check(std_memory_release(block, 3) == 1, "released");
+  check(std_memory_share(std_pid(), block, 1, 1) == 0, "a released block cannot be shared");
+  check(std_memory_release(block, 3) == 0, "released only once");
+
+  // Running off either end of a block ends the process that does it.
+  for (const char* side : {"child-overrun 1", "child-overrun -1"}) {
+    const uint64_t child = exec(std::string("probe ") + side);
+    message m{};
+    check(child != 0 && await(m, 7) == child, "the child wrote inside its block");
+    check(await_gone(child), side);
+  }
+}
+
+void child_overrun(const std::string& side) {
+  auto* block = static_cast<volatile uint8_t*>(std_memory_alloc(2));
+  if (block == nullptr) return;
+  block[0] = 1;
+  block[2 * 4096 - 1] = 1;
+  message m = make_message(7);
+  std_ipc_send(owner(), m.bytes);
+  if (side == "1") {
+    block[2 * 4096] = 1;
+  } else {
+    block[-1] = 1;
+  }
+  // Still here: the guard did not work; the parent sees the process stay.
+  for (;;) libstd::sleep(1000);
+}
+
+// Driven by a script: move 100 150, press left, key a, wheel 2.
+void input() {
+  wm_mouse_state mouse{};
+  bool seen = false;
+  for (int i = 0; i < 5000 && !seen; ++i) {
+    std_mouse(&mouse);
+    seen = mouse.x == 100 && mouse.y == 150;
+    libstd::sleep(1);
+  }
+  check(seen, "the pointer reaches (100, 150)");
+  for (int i = 0; i < 5000 && (mouse.buttons & 1) == 0; ++i) {
+    libstd::sleep(1);
+    std_mouse(&mouse);
+  }
+  check((mouse.buttons & 1) != 0, "the left button is held");
+  uint16_t codes[2] = {};
+  for (int got = 0, i = 0; got < 2 && i < 5000; ++i) {
+    if (uint16_t code = std_keyboard()) {
+      codes[got++] = code;
+    } else {
+      libstd::sleep(1);
+    }
+  }
+  check(codes[0] == 0x0061 && codes[1] == 0x00E1, "the key a pressed and released");
+  const int8_t wheel_before = mouse.wheel;
+  for (int i = 0; i < 5000 && mouse.wheel == wheel_before; ++i) {
+    libstd::sleep(1);
+    std_mouse(&mouse);
+  }
+  check(static_cast<int8_t>(mouse.wheel - wheel_before) == 2, "the wheel turned two steps");
+  check(std_keyboard() == 0, "no more keys");
+}
+
+// A process that breaks the packets' framing is ended; the machine goes on serving the others.
+void hostile() {
+  for (const char* how : {"child-garbage length", "child-garbage descriptors"}) {
+    const uint64_t child = exec(std::string("probe ") + how);
+    message m{};
+    check(child != 0 && await(m, 7) == child, "the child is about to misbehave");
+    check(await_gone(child), how);
+  }
+  message note = make_message(10);
+  std_ipc_send(std_pid(), note.bytes);
+  check(await(note, 10) == std_pid(), "messages are still routed");
+}
+
+void child_garbage(const std::string& how) {
+  message m = make_message(7);
+  std_ipc_send(owner(), m.bytes);
+  mlink::header head{mlink::op::send, mlink::message_size, 0, {owner()}};
+  if (how == "length") {
+    // The header promises a payload that is not there.
+    send(mlink::socket_fd, &head, sizeof head, MSG_NOSIGNAL);
+  } else {
+    int fds[3] = {0, 1, 2};
+    iovec parts[2] = {{&head, sizeof head}, {m.bytes, sizeof m.bytes}};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
+    msghdr packet{};
+    packet.msg_iov = parts;
+    packet.msg_iovlen = 2;
+    packet.msg_control = control;
+    packet.msg_controllen = sizeof control;
+    cmsghdr* item = CMSG_FIRSTHDR(&packet);
+    item->cmsg_level = SOL_SOCKET;
+    item->cmsg_type = SCM_RIGHTS;
+    item->cmsg_len = CMSG_LEN(sizeof fds);
+    memcpy(CMSG_DATA(item), fds, sizeof fds);
+    sendmsg(mlink::socket_fd, &packet, MSG_NOSIGNAL);
+  }
+  for (;;) libstd::sleep(1000);
+}
+
+}  // namespace
+
+extern "C" void _entry(uint64_t length, char* text) {
+  const std::string argument(text, length);
+  const std::string name = argument.substr(0, argument.find(' '));
+  const std::string rest = name.size() < argument.size() ? argument.substr(name.size() + 1) : "";
+  if (name == "identity")
+    identity();
+  else if (name == "files")
+    files();
+  else if (name == "programs")
+    programs();
+  else if (name == "flood")
+    flood();
+  else if (name == "blocks")
+    blocks();
+  else if (name == "input")
+    input();
+  else if (name == "hostile")
+    hostile();
+  else if (name == "child-garbage")
+    child_garbage(rest);
+  else if (name == "child-framebuffer")
+    child_framebuffer();
+  else if (name == "child-echo")
+    child_echo(argument, owner());
+  else if (name == "child-flood")
+    child_flood();
+  else if (name == "child-overrun")
+    child_overrun(rest);
+  else
+    check(false, "a known case");
+  verdict();
+}

@@ -53,7 +53,7 @@ def main(path):
     print()
     references = ["memcpy", "pixman", "naive"]
     print("| scene | wm (µs) | " + " | ".join(f"÷ {r}" for r in references) +
-          " | zones ÷ region | substract ÷ region | zones ÷ pixels |")
+          " | zones ÷ region | substract ÷ region | zone work ÷ pixel work |")
     print("|---|---:|" + "---:|" * (len(references) + 3))
     for scene in sorted(times):
         t = times[scene]

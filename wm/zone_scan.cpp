@@ -117,6 +117,8 @@ uint64_t wm_zone_first_overlap_scalar(const wm_zone_entry& rectangle, uint64_t s
 }
 
 uint64_t wm_zone_first_overlap(const wm_zone_entry& rectangle, uint64_t skip) {
+  // A cursor move leaves a handful of zones, too few for a vector.
+  if (wm->zone_count < 8) return wm_zone_first_overlap_scalar(rectangle, skip);
   if (wm_cpu_avx2()) return first_overlap_avx2(rectangle, skip);
   return first_overlap_sse2_from(rectangle, skip, 0);
 }

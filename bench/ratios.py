@@ -25,16 +25,22 @@ def medians(report):
 
 
 def machine():
-    model = "unknown CPU"
+    fields = {}
     try:
         with open("/proc/cpuinfo") as f:
             for line in f:
-                if line.startswith("model name"):
-                    model = line.split(":", 1)[1].strip()
-                    break
+                key, _, value = line.partition(":")
+                fields.setdefault(key.strip(), value.strip())
     except OSError:
         pass
-    return f"{os.cpu_count()} CPUs, {model}"
+    model = fields.get("model name", "unknown CPU")
+    return (f"{os.cpu_count()} CPUs, {model} (family {fields.get('cpu family', '?')}, "
+            f"model {fields.get('model', '?')})")
+
+
+def number(value):
+    """Two decimals, or enough significant digits for the small ratios."""
+    return f"{value:.2f}" if value >= 0.1 else f"{value:.2g}"
 
 
 def zone_share(t):
@@ -59,12 +65,12 @@ def main(path):
         t = times[scene]
         if "wm" not in t:
             continue
-        cells = [f"{t['wm'] / t[r]:.2f}" if r in t and t[r] > 0 else "" for r in references]
+        cells = [number(t["wm"] / t[r]) if r in t and t[r] > 0 else "" for r in references]
         # The zone scenes time the zone steps themselves; the frame scenes have them apart.
         zones = t["wm"] if scene.startswith("f_") else t.get("zones")
-        against_region = f"{zones / t['region']:.2f}" if zones and "region" in t else ""
-        substract = f"{t['substract'] / t['region']:.2f}" if "substract" in t and "region" in t else ""
-        share = f"{zone_share(t):.3f}" if zone_share(t) is not None else ""
+        against_region = number(zones / t["region"]) if zones and "region" in t else ""
+        substract = number(t["substract"] / t["region"]) if "substract" in t and "region" in t else ""
+        share = number(zone_share(t)) if zone_share(t) is not None else ""
         print(f"| {scene} | {t['wm']:.1f} | " + " | ".join(cells) +
               f" | {against_region} | {substract} | {share} |")
 
@@ -88,7 +94,7 @@ def main(path):
         if value is None:
             print(f"| {name} | missing | |")
         else:
-            print(f"| {name} | {value:.2f} | {'yes' if value <= limit else 'no'} |")
+            print(f"| {name} | {number(value)} | {'yes' if value <= limit else 'no'} |")
 
 
 if __name__ == "__main__":

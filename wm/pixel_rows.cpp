@@ -45,7 +45,8 @@ void sync_row_scalar(uint32_t* destination, const uint32_t* source, int32_t widt
 // pixels that is all one or the other is copied or skipped whole, and any other chunk is composed
 // by the span, which the vectoriser turns into whole vectors since a chunk is a multiple of their
 // width. Long chunks keep the tests cheap on wide rows; short ones catch the runs of narrow zones
-// and row ends.
+// and row ends. A client may draw into its pixels meanwhile: a pixel that changes between the test
+// of its chunk and its copy costs at worst one wrong pixel until the client's next redraw request.
 enum class chunk_kind { opaque, clear, mixed };
 
 template <int32_t chunk>

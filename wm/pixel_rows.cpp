@@ -113,8 +113,8 @@ __attribute__((target("avx2"))) chunk_kind kind_avx2(const uint32_t* source) {
 }
 
 template <int32_t chunk>
-__attribute__((target("avx2"))) void compose_chunk_avx2(uint32_t* destination,
-                                                        const uint32_t* source) {
+__attribute__((target("avx2"), always_inline)) inline void compose_chunk_avx2(
+    uint32_t* destination, const uint32_t* source) {
   const chunk_kind kind = kind_avx2<chunk>(source);
   if (kind == chunk_kind::opaque) {
     for (int32_t k = 0; k < chunk; k += 8) {
@@ -128,6 +128,16 @@ __attribute__((target("avx2"))) void compose_chunk_avx2(uint32_t* destination,
 
 __attribute__((target("avx2"))) void compose_row_avx2(uint32_t* destination, const uint32_t* source,
                                                       int32_t width) {
+  int32_t c = 0;
+  for (; c + 64 <= width; c += 64) compose_chunk_avx2<64>(destination + c, source + c);
+  for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
+  compose_row_sse2(destination + c, source + c, width - c);
+}
+
+// The same chunks where AVX-512 is there: the vectoriser then builds the composing span from its
+// shorter sequences (compares into mask registers, three-way logic) on the same 256-bit vectors.
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void compose_row_avx512(
+    uint32_t* destination, const uint32_t* source, int32_t width) {
   int32_t c = 0;
   for (; c + 64 <= width; c += 64) compose_chunk_avx2<64>(destination + c, source + c);
   for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
@@ -180,12 +190,14 @@ __attribute__((target("avx2"))) void rows_avx2(uint32_t* destination, uint64_t d
 constexpr wm_pixel_rows_kernels scalar{"scalar", rows<compose_row_scalar>, rows<sync_row_scalar>};
 constexpr wm_pixel_rows_kernels sse2{"sse2", rows<compose_row_sse2>, rows<sync_row_sse2>};
 constexpr wm_pixel_rows_kernels avx2{"avx2", rows_avx2<compose_row_avx2>, rows_avx2<sync_row_avx2>};
+constexpr wm_pixel_rows_kernels avx512{"avx512", rows<compose_row_avx512>,
+                                       rows_avx2<sync_row_avx2>};
 
 const wm_pixel_rows_kernels* chosen = nullptr;
 
 // Only the main thread composes, so the first call decides without a lock.
 const wm_pixel_rows_kernels& fastest() {
-  if (chosen == nullptr) chosen = wm_cpu_avx2() ? &avx2 : &sse2;
+  if (chosen == nullptr) chosen = wm_cpu_avx512() ? &avx512 : wm_cpu_avx2() ? &avx2 : &sse2;
   return *chosen;
 }
 
@@ -207,5 +219,6 @@ uint64_t wm_pixel_rows_kernels_available(wm_pixel_rows_kernels* kernels) {
   kernels[count++] = scalar;
   kernels[count++] = sse2;
   if (wm_cpu_avx2()) kernels[count++] = avx2;
+  if (wm_cpu_avx512()) kernels[count++] = avx512;
   return count;
 }

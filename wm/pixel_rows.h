@@ -29,5 +29,5 @@ struct wm_pixel_rows_kernels {
 
 // Every way this build has that this processor can run, the scalar reference first; returns their
 // number, at most wm_pixel_rows_kernel_capacity.
-inline constexpr uint64_t wm_pixel_rows_kernel_capacity = 3;
+inline constexpr uint64_t wm_pixel_rows_kernel_capacity = 4;
 uint64_t wm_pixel_rows_kernels_available(wm_pixel_rows_kernels* kernels);

@@ -1,7 +1,9 @@
 // The fake colour library, in an object of its own so that a build may link the hosted one instead.
 #include "../../platform/libcolor.h"
+#include "fake_platform.h"
 
 uint32_t lib_color_blend(uint32_t background, uint32_t foreground) {
+  ++fake::platform().blend_calls;
   const uint32_t alpha = foreground >> 24;
   uint32_t result = 0;
   for (int shift = 0; shift < 24; shift += 8) {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "platform/libcolor.h"
+#include "tests/fake/fake_platform.h"
 
 namespace {
 
@@ -122,6 +124,29 @@ TEST(PixelRows, LongRowsOfOneKindWithOneStrayPixelMatchTheScalarOne) {
       }
     }
   }
+}
+
+TEST(PixelRows, EveryKernelBlendsEachTranslucentPixelOnceAndNoOther) {
+  fake::reset();
+  lib_color_blend(0, 0x80000000);
+  if (fake::platform().blend_calls != 1) {
+    GTEST_SKIP() << "the colour library of this build does not count its calls";
+  }
+  std::mt19937 random(23);
+  for (const wm_pixel_rows_kernels& kernel : kernels()) {
+    for (int width : {5, 8, 64, 200, 1031}) {
+      const std::vector<uint32_t> source = pixels(random, size_t(width) * 2);
+      std::vector<uint32_t> destination = pixels(random, size_t(width) * 2);
+      const auto translucent = std::count_if(source.begin(), source.end(), [](uint32_t p) {
+        return (p >> 24) != 0 && (p >> 24) != 255;
+      });
+      fake::platform().blend_calls = 0;
+      kernel.compose(destination.data(), uint64_t(width), source.data(), uint64_t(width), width, 2);
+      EXPECT_EQ(fake::platform().blend_calls, uint64_t(translucent))
+          << kernel.name << " width " << width;
+    }
+  }
+  fake::reset();
 }
 
 TEST(PixelRows, TheChosenKernelMatchesTheScalarOne) {

@@ -1,5 +1,6 @@
-// The zone steps alone on lists of 10, 100 and 1000 damaged rectangles over eight windows, beside
-// pixman's region union of the same rectangles.
+// The zone steps alone on lists of 10, 100 and 1000 damaged rectangles over eight windows: wm_zone,
+// which de-overlaps the list first, and the de-overlap by itself, beside pixman's region union of
+// the same rectangles.
 #include <random>
 #include <string>
 #include <vector>
@@ -39,7 +40,6 @@ void register_zone_benchmarks() {
       damage.take();
       for (auto _ : state) {
         damage.restore();
-        wm_zone_substract();
         wm_zone();
       }
       state.counters["zones"] = double(wm->zone_count);

@@ -10,14 +10,17 @@ bool well_formed(const wm_message& message) {
 }
 
 // Maps the window's block into the client and hands the window over to it; 0 when the mapping
-// failed, in which case the window stays the window manager's own.
+// failed. A window that its client cannot reach would never be drawn, named or closed by anyone,
+// so then it goes again at once, as if it had never been made.
 uint64_t share_with(wm_object_entry* window, uint64_t client) {
   const uint64_t pages = (window->size + wm_page_size - 1) / wm_page_size;
   const uint64_t address = std_memory_share(client, window->descriptor, pages, 1);
-  if (address != 0) {
-    window->pid = client;
-    window->descriptor->pixel = address + wm_descriptor_header_size;
+  if (address == 0) {
+    wm_object_destroy(window);
+    return 0;
   }
+  window->pid = client;
+  window->descriptor->pixel = address + wm_descriptor_header_size;
   return address;
 }
 
@@ -38,7 +41,7 @@ void wm_event_requests(wm_message* buffer) {
     buffer->reply.address = window != nullptr ? share_with(window, client) : 0;
     std_ipc_send(client, buffer);
 
-    if (window != nullptr) {
+    if (buffer->reply.address != 0) {
       wm_shared_store(&wm->object_active, window);
       wm_flags_set(window->descriptor, WM_OBJECT_FLAG_ACTIVE);
       wm->panel_refresh = 1;

@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr uint16_t pinned_kinds = WM_OBJECT_FLAG_CURSOR | WM_OBJECT_FLAG_PANEL | WM_OBJECT_FLAG_MENU;
+constexpr uint16_t pinned_kinds =
+    WM_OBJECT_FLAG_CURSOR | WM_OBJECT_FLAG_PANEL | WM_OBJECT_FLAG_MENU;
 
 wm_object_entry* free_slot() {
   for (uint64_t slot = 0; slot < wm_object_capacity; ++slot) {
@@ -71,17 +72,25 @@ uint64_t wm_object_list_index(const wm_object_entry* entry) {
 }
 
 void wm_object_list_remove(uint64_t index) {
-  for (uint64_t i = index + 1; i < wm->object_count; ++i) wm->object_list[i - 1] = wm->object_list[i];
+  for (uint64_t i = index + 1; i < wm->object_count; ++i)
+    wm->object_list[i - 1] = wm->object_list[i];
   --wm->object_count;
   wm->object_list[wm->object_count] = nullptr;
   // An entry of the pinned head leaves the head one shorter.
   if (index < wm->object_top_count) --wm->object_top_count;
 }
 
+void wm_object_destroy(wm_object_entry* entry) {
+  const uint64_t index = wm_object_list_index(entry);
+  std_memory_release(entry->descriptor, (entry->size + wm_page_size - 1) / wm_page_size);
+  entry->descriptor = nullptr;
+  if (index < wm->object_count) wm_object_list_remove(index);
+}
+
 void wm_object_move_up(wm_object_entry* entry) {
   const uint64_t index = wm_object_list_index(entry);
-  // Only the normal section is raised; an entry already pinned keeps its place, so that no object is
-  // ever listed twice.
+  // Only the normal section is raised; an entry already pinned keeps its place, so that no object
+  // is ever listed twice.
   if (index < wm->object_top_count || index >= wm->object_count) return;
   wm_object_list_remove(index);
   wm_object_insert(entry);

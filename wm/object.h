@@ -21,6 +21,9 @@ uint64_t wm_object_list_index(const wm_object_entry* entry);
 // Takes an entry out of the stacking list, keeping the order of the others and the counts consistent.
 void wm_object_list_remove(uint64_t index);
 
+// Ends an object: gives back its block, frees its slot and takes it out of the stacking list.
+void wm_object_destroy(wm_object_entry* entry);
+
 // Writes a built-in object's name as its characters and one zero byte; name_length stays 0.
 void wm_object_name(wm_object_entry* entry, const char* name);
 

@@ -36,12 +36,10 @@ void forget(const wm_object_entry* object) {
   }
 }
 
-void release(uint64_t index, wm_object_entry* object) {
+void release(wm_object_entry* object) {
   wm_zone_insert(object, false);
   wm_panel_remove(object);
-  std_memory_release(object->descriptor, (object->size + wm_page_size - 1) / wm_page_size);
-  object->descriptor = nullptr;
-  wm_object_list_remove(index);
+  wm_object_destroy(object);
   wm_flags_set(wm->object_cursor->descriptor, WM_OBJECT_FLAG_FLUSH);
   // Before the focus moves, so that a shade that is about to go does not take it.
   forget(object);
@@ -61,7 +59,7 @@ void wm_release() {
   while (index < wm->object_count) {
     wm_object_entry* object = wm->object_list[index];
     if (must_go(object)) {
-      release(index, object);
+      release(object);
     } else {
       ++index;
     }

@@ -80,11 +80,8 @@ bool closed(client_window& window, client_control& pressed) {
     if (event.kind != client_event_kind::button) continue;
     int16_t x = -1, y = -1;
     client_window_pointer(window, x, y);
-    const client_control under = client_decor_hit(window, decor, x, y);
-    if (event.button == WM_MOUSE_LEFT_PRESS) pressed = under;
-    if (event.button == WM_MOUSE_LEFT_RELEASE) {
-      if (under == client_control::close && pressed == under) return true;
-      pressed = client_control::none;
+    if (client_decor_click(window, decor, pressed, event.button, x, y) == client_control::close) {
+      return true;
     }
   }
   return false;

@@ -58,3 +58,13 @@ client_control client_decor_hit(const client_window& window, const client_decor&
   const int32_t from_right = (window.width - 1 - x) / client_control_width;
   return from_right < control_count(decor) ? decor.controls[from_right] : client_control::none;
 }
+
+client_control client_decor_click(const client_window& window, const client_decor& decor,
+                                  client_control& pressed, uint8_t button, int32_t x, int32_t y) {
+  const client_control under = client_decor_hit(window, decor, x, y);
+  if (button == WM_MOUSE_LEFT_PRESS) pressed = under;
+  if (button != WM_MOUSE_LEFT_RELEASE) return client_control::none;
+  const client_control clicked = under == pressed ? under : client_control::none;
+  pressed = client_control::none;
+  return clicked;
+}

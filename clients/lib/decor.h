@@ -26,3 +26,7 @@ void client_decor_draw(client_window& window, const client_decor& decor, bool ac
 // The control under a point of the window, none when there is none.
 client_control client_decor_hit(const client_window& window, const client_decor& decor, int32_t x,
                                 int32_t y);
+// Follows the left button over the controls: the control clicked by this button event, that is
+// pressed and released over the same control, or none. pressed keeps the control of the last press.
+client_control client_decor_click(const client_window& window, const client_decor& decor,
+                                  client_control& pressed, uint8_t button, int32_t x, int32_t y);

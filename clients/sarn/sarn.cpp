@@ -87,14 +87,9 @@ extern "C" void _entry(uint64_t, char*) {
       if (event.kind != client_event_kind::button) continue;
       int16_t x = -1, y = -1;
       client_window_pointer(window, x, y);
-      const client_control under = client_decor_hit(window, decor, x, y);
-      if (event.button == WM_MOUSE_LEFT_PRESS) pressed = under;
-      if (event.button == WM_MOUSE_LEFT_RELEASE) {
-        if (under == client_control::close && pressed == under) {
-          client_window_release(window);
-          libstd::exit();
-        }
-        pressed = client_control::none;
+      if (client_decor_click(window, decor, pressed, event.button, x, y) == client_control::close) {
+        client_window_release(window);
+        libstd::exit();
       }
     }
     if (client_window_has(window, WM_OBJECT_FLAG_ACTIVE) != active) {

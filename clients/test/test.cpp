@@ -119,12 +119,7 @@ struct tester {
     line.add(" at ").add_number(x).add(',').add_number(y);
     note(line);
 
-    const client_control under = client_decor_hit(window, decor, x, y);
-    if (button == WM_MOUSE_LEFT_PRESS) pressed = under;
-    if (button != WM_MOUSE_LEFT_RELEASE) return true;
-    const client_control picked = under == pressed ? under : client_control::none;
-    pressed = client_control::none;
-    switch (picked) {
+    switch (client_decor_click(window, decor, pressed, button, x, y)) {
       case client_control::close:
         client_window_release(window);
         return false;

@@ -236,6 +236,8 @@ uint64_t lib_font(uint8_t font, const char* text, uint64_t length, uint32_t colo
   auto& p = platform();
   std::lock_guard lock(p.mutex);
   p.font_calls.push_back({font, std::string(text, length), colour, destination, pitch, mode});
+  // Mode 1 centres the text on the destination, as the menu button's glyphs are placed.
+  if (mode == 1) destination -= length * fake::glyph_width / 2;
   for (uint64_t i = 0; i < length; ++i) {
     if (text[i] <= ' ' || text[i] > '~') continue;
     for (uint64_t row = 2; row < 14; ++row) destination[row * pitch + i * fake::glyph_width + 3] = colour;

@@ -84,7 +84,8 @@ struct Ui {
 };
 
 // Glyph cell of the fake font: every character is 8 pixels wide and 16 high; a printable
-// character other than a space draws a bar in column 3 of its cell, rows 2 to 13.
+// character other than a space draws a bar in column 3 of its cell, rows 2 to 13. Mode 1 centres
+// the text on the destination, mode 0 starts it there.
 inline constexpr uint64_t glyph_width = 8;
 inline constexpr uint64_t glyph_height = 16;
 

@@ -9,7 +9,9 @@ using FirstPicture = SceneTest;
 
 TEST_F(FirstPicture, ShowsTheGradientThePanelAndTheCursor) {
   start();
-  wm_compose();
+  p().mouse.x = 512;  // where the cursor starts
+  p().mouse.y = 384;
+  wm_frame();
   EXPECT_EQ(wm->zone_count, 0u);
   EXPECT_EQ(p().sleeps, 0u);
   EXPECT_EQ(wm_invariant_broken(), nullptr);
@@ -24,12 +26,13 @@ TEST_F(FirstPicture, ShowsTheGradientThePanelAndTheCursor) {
   // Row 767 is the panel's; the gradient's last row lies under it.
   EXPECT_EQ(pixel(wm->object_workbench, 0, 767), 0xff080808u);
 
-  // The panel, with the three bars of the menu button: the fake font draws a bar in column 3 of
-  // each 8-pixel cell, rows 2 to 13, from the cell at column 11, row 3 of the panel.
+  // The panel, with the three bars of the menu button, which the panel's first redraw leaves alone:
+  // the fake font draws a bar in column 3 of each 8-pixel cell, rows 2 to 13, here centred on
+  // column 11 of row 3, so its cells start at column -1.
   for (int y = 746; y < 768; ++y) {
     for (int x = 0; x < 1024; ++x) {
       const int row = y - 746 - 3;
-      const bool bar = row >= 2 && row < 14 && x >= 11 && x < 11 + 24 && (x - 11) % 8 == 3;
+      const bool bar = row >= 2 && row < 14 && x < 23 && (x + 1) % 8 == 3;
       ASSERT_EQ(p().screen(x, y), bar ? 0xffffffu : 0x202020u) << x << ", " << y;
     }
   }

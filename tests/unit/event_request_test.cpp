@@ -149,8 +149,13 @@ TEST_F(Requests, NoWindowToMakeIsAnsweredWithZeroAndChangesNothing) {
   }
 }
 
-TEST_F(Requests, FailedShareIsAnsweredWithZeroAndTheWindowStaysOurs) {
+// A window its client cannot reach would stay on the screen for ever with nobody to draw or close
+// it: it goes again at once.
+TEST_F(Requests, FailedShareIsAnsweredWithZeroAndLeavesNoWindow) {
   start();
+  wm_object_entry* active = wm->object_active;
+  const std::vector<wm_object_entry*> before = stacking();
+  const uint64_t top_count = wm->object_top_count;
   p().share_fails = true;
   const uint64_t pages = p().pages_held();
   p().request_window(42, 0, 0, 10, 10);
@@ -158,14 +163,16 @@ TEST_F(Requests, FailedShareIsAnsweredWithZeroAndTheWindowStaysOurs) {
 
   ASSERT_EQ(p().sent.size(), 1u);
   EXPECT_EQ(p().sent[0].message.reply.address, 0u);
-  wm_object_entry* window = wm->object_active;
-  ASSERT_EQ(wm->object_count, 4u);
-  EXPECT_EQ(window, stacking()[2]);
-  EXPECT_EQ(window->pid, p().pid);
-  EXPECT_EQ(window->descriptor->pixel, reinterpret_cast<uint64_t>(pixels(window)));
-  EXPECT_EQ(flags(window), WM_OBJECT_FLAG_VISIBLE | WM_OBJECT_FLAG_ACTIVE);
-  // The window's own block is the only page it took.
-  EXPECT_EQ(p().pages_held(), pages + pages_of(window));
+  EXPECT_EQ(stacking(), before);
+  EXPECT_EQ(wm->object_top_count, top_count);
+  EXPECT_EQ(wm->object_active, active);
+  EXPECT_EQ(p().pages_held(), pages);
+
+  // The slot is free again for the next request.
+  p().share_fails = false;
+  p().request_window(42, 0, 0, 10, 10);
+  wm_event();
+  EXPECT_EQ(slot(wm->object_active), 3u);
 }
 
 }  // namespace

@@ -22,18 +22,18 @@ void wm_event_pointer(wm_pointer* pointer) {
   pointer->previous_wheel = cursor->z;
   cursor->z = pointer->wheel;
 
+  // Owners read their pointer fields at any moment (the menu's toolkit from another thread of
+  // ours), so each field is written in one store.
   for (uint64_t i = 0; i < wm->object_count; ++i) {
     wm_object_entry* object = wm->object_list[i];
     wm_descriptor* descriptor = object->descriptor;
-    if (object == pointer->under) {
-      descriptor->mouse_x = static_cast<int16_t>(mouse.x - object->x);
-      descriptor->mouse_y = static_cast<int16_t>(mouse.y - object->y);
-      descriptor->mouse_z = static_cast<int16_t>(pointer->wheel - pointer->previous_wheel);
-    } else {
-      descriptor->mouse_x = -1;
-      descriptor->mouse_y = -1;
-      descriptor->mouse_z = 0;
-    }
+    const bool under = object == pointer->under;
+    const auto x = static_cast<int16_t>(under ? mouse.x - object->x : -1);
+    const auto y = static_cast<int16_t>(under ? mouse.y - object->y : -1);
+    const auto z = static_cast<int16_t>(under ? pointer->wheel - pointer->previous_wheel : 0);
+    __atomic_store_n(&descriptor->mouse_x, x, __ATOMIC_RELAXED);
+    __atomic_store_n(&descriptor->mouse_y, y, __ATOMIC_RELAXED);
+    __atomic_store_n(&descriptor->mouse_z, z, __ATOMIC_RELAXED);
   }
 }
 

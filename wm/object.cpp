@@ -57,7 +57,12 @@ wm_object_entry* wm_object_create(int16_t x, int16_t y, uint16_t width, uint16_t
 
 void wm_object_insert(wm_object_entry* entry) {
   const uint16_t flags = wm_flags_load(entry->descriptor);
-  const uint64_t place = (flags & WM_OBJECT_FLAG_CURSOR) ? 0 : wm->object_top_count;
+  // Index 0 belongs to the cursor: the pointer walk skips it and composition draws it over
+  // everything. A client may set the cursor bit on its own window; raised, that window joins the
+  // pinned head below the cursor, as the other kinds do.
+  const bool cursor = (flags & WM_OBJECT_FLAG_CURSOR) != 0 &&
+                      (wm->object_cursor == nullptr || wm->object_cursor == entry);
+  const uint64_t place = cursor ? 0 : wm->object_top_count;
   for (uint64_t i = wm->object_count; i > place; --i) wm->object_list[i] = wm->object_list[i - 1];
   wm->object_list[place] = entry;
   if (flags & pinned_kinds) ++wm->object_top_count;

@@ -7,7 +7,8 @@
 // full, the size is not representable or the block cannot be had.
 wm_object_entry* wm_object_create(int16_t x, int16_t y, uint16_t width, uint16_t height,
                                   uint16_t flags);
-// Puts an entry into the stacking list at the place its kind bits call for.
+// Puts an entry into the stacking list at the place its kind bits call for; index 0 only ever
+// takes the cursor.
 void wm_object_insert(wm_object_entry* entry);
 // Raises an entry to the top of its section.
 void wm_object_move_up(wm_object_entry* entry);

@@ -36,6 +36,10 @@ void start_service();
 void* map_block(int fd, uint64_t first_page, uint64_t pages);
 // Records a block shared into this process; release gives it back like an own one.
 void remember_foreign_block(void* address, uint64_t pages);
+// Counts the blocks the service thread has mapped. Its address reaches the program through a
+// message that the machine wrote, an order the thread tools cannot see; the release increment
+// here and the acquire load before a message is taken make it visible to them.
+extern uint64_t blocks_mapped;
 // Sets where std_keyboard starts reading.
 void begin_keys();
 

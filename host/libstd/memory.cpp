@@ -48,9 +48,14 @@ void* map_block(int fd, uint64_t first_page, uint64_t pages) {
   return start;
 }
 
+uint64_t blocks_mapped;
+
 void remember_foreign_block(void* address, uint64_t pages) {
-  std::lock_guard hold(blocks_lock);
-  blocks[reinterpret_cast<uintptr_t>(address)] = {pages, -1};
+  {
+    std::lock_guard hold(blocks_lock);
+    blocks[reinterpret_cast<uintptr_t>(address)] = {pages, -1};
+  }
+  __atomic_fetch_add(&blocks_mapped, 1, __ATOMIC_RELEASE);
 }
 
 }  // namespace hosted

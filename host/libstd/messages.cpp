@@ -23,6 +23,7 @@ uint8_t std_ipc_send(uint64_t pid, const void* message) {
 
 uint64_t std_ipc_receive_by_type(void* message, uint8_t type) {
   std::lock_guard hold(mailbox_lock);
+  __atomic_load_n(&hosted::blocks_mapped, __ATOMIC_ACQUIRE);
   mlink::mailbox& box = *hosted::self.mailbox;
   const uint64_t written = __atomic_load_n(&box.written, __ATOMIC_ACQUIRE);
   uint64_t taken = box.taken;

@@ -28,8 +28,6 @@ class input {
   void key_press(i8042::Set1Key key);
   void key_release(i8042::Set1Key key);
 
-  const kernel_interface& record() { return ps2_->record(); }
-
  private:
   void publish();
 

@@ -132,6 +132,11 @@ void kernel::share(process& sender, const mlink::packet& packet) {
     allowed = owned != sender.blocks.end() && pages > 0 && first_page < owned->second &&
               pages <= owned->second - first_page;
   }
+  if (allowed) {
+    size_t waiting = 0;
+    for (const auto& [id, pending] : shares_) waiting += pending.from == sender.pid;
+    allowed = waiting < shares_per_process;
+  }
   if (!allowed) {
     answer(sender, packet.head.id, 0);
     return;
@@ -168,6 +173,10 @@ void kernel::exec(process& sender, const mlink::packet& packet) {
 void kernel::expire(clock::time_point now) {
   for (auto it = shares_.begin(); it != shares_.end();) {
     if (it->second.deadline <= now) {
+      process* to = table_.find(it->second.to);
+      fprintf(stderr, "machine: %s (pid %llu) did not take a shared block in time\n",
+              to ? to->program.c_str() : "a process",
+              static_cast<unsigned long long>(it->second.to));
       if (process* from = table_.find(it->second.from)) answer(*from, it->second.call_id, 0);
       it = shares_.erase(it);
     } else {

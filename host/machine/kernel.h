@@ -27,12 +27,14 @@ struct routed_message {
 class kernel {
  public:
   // A sharing that the recipient's library has not answered within this time fails, so that a
-  // stopped client cannot stall the sender.
-  static constexpr std::chrono::milliseconds share_timeout{500};
+  // stopped client cannot stall the sender for long. Generous, since a failed sharing leaves the
+  // window with the window manager, while the late recipient would still map it.
+  static constexpr std::chrono::milliseconds share_timeout{2000};
   // The limits that keep one process from taking the machine's memory.
   static constexpr uint64_t largest_block_pages = uint64_t{1} << 20;
   static constexpr size_t block_capacity = 16384;
   static constexpr size_t log_capacity = 4096;
+  static constexpr size_t shares_per_process = 64;  // sharings waiting for their recipients
 
   explicit kernel(process_table& table) : table_(table) {}
 

@@ -65,7 +65,7 @@ int run(const options& chosen) {
     }
   }
   struct stat about {};
-  if (stat((chosen.root + "/bin").c_str(), &about) != 0 || !S_ISDIR(about.st_mode)) {
+  if (stat(chosen.programs.c_str(), &about) != 0 || !S_ISDIR(about.st_mode)) {
     fprintf(stderr, "machine: %s has no bin folder; is it a system root?\n", chosen.root.c_str());
     return 2;
   }
@@ -96,7 +96,7 @@ int run(const options& chosen) {
   const int signals = lift_fd(signalfd(-1, &stop_signals, SFD_CLOEXEC | SFD_NONBLOCK));
   watch(epoll, signals, tag(0, tag_signal));
 
-  process_table processes(status, chosen.root, chosen.root + "/bin");
+  process_table processes(status, chosen.root, chosen.programs);
   kernel core(processes);
   processes.on_start = [&](process& started) {
     watch(epoll, started.socket, tag(started.pid, tag_socket));

@@ -88,6 +88,9 @@ std::optional<options> parse_options(int argc, char** argv, std::string& error, 
     error = "--root is missing";
     return std::nullopt;
   }
+  // The build may keep the programs of its own root elsewhere; any other root has them in bin.
+  parsed.programs =
+      parsed.root == MACHINE_DEFAULT_ROOT ? MACHINE_DEFAULT_PROGRAMS : parsed.root + "/bin";
   return parsed;
 }
 

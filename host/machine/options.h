@@ -11,7 +11,8 @@ namespace machine {
 struct options {
   uint16_t width = 1024;
   uint16_t height = 768;
-  std::string root;          // the system root; programs are in its bin folder
+  std::string root;          // the system root
+  std::string programs;      // where std_exec finds programs: the root's bin folder
   std::string first = "wm";  // the first program, the framebuffer's owner
   std::string script;        // a session to run; empty: none
   std::string output = ".";  // where screenshots go

@@ -142,9 +142,17 @@ process* process_table::start(const std::string& command, const spawn_extras& ex
 
   // Alive before it runs: the new process may ask about itself before posix_spawn returns here.
   status_.set_alive(pid, true);
+  // The machine blocks the signals it takes through its signalfd; a program starts without that.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t host_pid = 0;
   const int spawned =
-      posix_spawn(&host_pid, path.c_str(), &actions, nullptr, argv.data(), environment.data());
+      posix_spawn(&host_pid, path.c_str(), &actions, &attributes, argv.data(), environment.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(child_end);
   close(mailbox_fd);

@@ -59,7 +59,6 @@ class process_table {
   // The newest process running the program, or nullptr.
   process* newest(const std::string& program);
   std::vector<uint64_t> pids() const;
-  size_t size() const { return processes_.size(); }
 
   // Called once a process has started, and before a process is forgotten, with the process still in
   // the table.

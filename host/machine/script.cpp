@@ -49,11 +49,13 @@ struct line_parser {
   // Takes a trailing "within N ms" off the words.
   bool take_within(command& out) {
     const size_t n = words.size();
-    if (n >= 3 && words[n - 3] == "within") {
+    size_t at = 2;
+    while (at < n && words[at] != "within") ++at;
+    if (at < n) {
       int64_t value = 0;
-      if (!number(words[n - 2], value) || words[n - 1] != "ms" || value < 0 ||
+      if (at + 3 != n || !number(words[n - 2], value) || words[n - 1] != "ms" || value < 0 ||
           value > longest_wait) {
-        return fail("\"within\" wants a number of milliseconds: within N ms");
+        return fail("\"within\" ends the line as: within N ms (N up to 600000)");
       }
       out.within_ms = value;
       words.resize(n - 3);

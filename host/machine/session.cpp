@@ -36,6 +36,21 @@ bool is_input(verb what) {
   }
 }
 
+bool is_expectation(verb what) {
+  switch (what) {
+    case verb::expect_pixel:
+    case verb::expect_same:
+    case verb::expect_changed:
+    case verb::expect_running:
+    case verb::expect_gone:
+    case verb::expect_message:
+    case verb::expect_no_message:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string hex(uint32_t value) {
   char text[16];
   snprintf(text, sizeof text, "0x%06x", value & 0xFFFFFF);
@@ -65,6 +80,13 @@ bool session::fail(const command& current, const std::string& why) {
     fprintf(stderr, "%s:%d: the screen at the failure: %s\n", script_.name.c_str(), current.line,
             shot.c_str());
   }
+  fprintf(stderr, "%s:%d: the window manager had run %llu frames; processes:", script_.name.c_str(),
+          current.line, static_cast<unsigned long long>(owner_frames()));
+  for (uint64_t pid : context_.processes.pids()) {
+    fprintf(stderr, " %s (%llu)", context_.processes.find(pid)->program.c_str(),
+            static_cast<unsigned long long>(pid));
+  }
+  fprintf(stderr, "\n");
   result_ = 1;
   return false;
 }
@@ -99,9 +121,7 @@ bool session::step(clock::time_point now) {
     const uint64_t marked = context_.core.routed();
     std::string why;
     const outcome result =
-        current.what >= verb::expect_pixel && current.what <= verb::expect_no_message
-            ? expect(current, now, why)
-            : run(current, now, why);
+        is_expectation(current.what) ? expect(current, now, why) : run(current, now, why);
     if (result == outcome::waiting) return true;
     if (result == outcome::failed) return fail(current, why.empty() ? "failed" : why);
     if (current.what == verb::quit) return false;

@@ -22,7 +22,6 @@ class status_board {
 
   // A descriptor that can only be mapped for reading: the one every process gets.
   int read_only_fd() const { return read_only_fd_; }
-  const mlink::status_page& page() const { return *page_; }
 
  private:
   mlink::status_page* page_ = nullptr;

@@ -308,6 +308,53 @@ void input() {
   check(std_keyboard() == 0, "no more keys");
 }
 
+// Messages taken by type out of arrival order: each type keeps its own order, the slots taken
+// early are reused once the older ones are taken too, and the ring wraps around.
+void mailbox() {
+  const uint64_t child = exec("probe child-mailbox");
+  message m{};
+  check(child != 0 && await(m, 7) == child, "the child is ready");
+  for (int round = 0; round < 2; ++round) {
+    const uint32_t count = round == 0 ? 200 : 250;
+    for (uint32_t i = 0; i < count; ++i) {
+      message numbered = make_message(static_cast<uint8_t>(round == 0 ? 11 + i % 2 : 15));
+      memcpy(numbered.bytes + 1, &i, sizeof i);
+      std_ipc_send(child, numbered.bytes);
+    }
+    message done = make_message(13);
+    std_ipc_send(child, done.bytes);
+    check(await(m, 14) == child, "the child's count");
+    check(m.bytes[1] == 1, round == 0 ? "each type in its order" : "the ring after wrapping");
+  }
+}
+
+void child_mailbox() {
+  const uint64_t parent = owner();
+  message m = make_message(7);
+  std_ipc_send(parent, m.bytes);
+  auto take_in_order = [&](uint8_t type, uint32_t first, uint32_t step, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t value = ~0u;
+      if (std_ipc_receive_by_type(m.bytes, type) != parent) return false;
+      memcpy(&value, m.bytes + 1, sizeof value);
+      if (value != first + i * step) return false;
+    }
+    return std_ipc_receive_by_type(m.bytes, type) == 0;
+  };
+  for (int round = 0; round < 2; ++round) {
+    // The last message, taken before the ones in front of it.
+    bool right = await(m, 13) == parent;
+    if (round == 0) {
+      right = right && take_in_order(12, 1, 2, 100) && take_in_order(11, 0, 2, 100);
+    } else {
+      right = right && take_in_order(15, 0, 1, 250);
+    }
+    message report = make_message(14);
+    report.bytes[1] = right;
+    std_ipc_send(parent, report.bytes);
+  }
+}
+
 // A process that breaks the packets' framing is ended; the machine goes on serving the others.
 void hostile() {
   for (const char* how : {"child-garbage length", "child-garbage descriptors"}) {
@@ -365,6 +412,12 @@ extern "C" void _entry(uint64_t length, char* text) {
     blocks();
   else if (name == "input")
     input();
+  else if (name == "idle")
+    for (;;) libstd::sleep(1000);
+  else if (name == "mailbox")
+    mailbox();
+  else if (name == "child-mailbox")
+    child_mailbox();
   else if (name == "hostile")
     hostile();
   else if (name == "child-garbage")

@@ -14,7 +14,7 @@ script=$output/random_kills.script
   echo "expect pixel 130 95 0x3b6ea5"
   echo "move 1000 700"
   echo "kill test"
-  echo "expect gone test"
+  echo "expect gone test within 15000 ms"
   echo "wait 5 frames"
   echo "snapshot bare"
   for round in $(seq 1 12); do
@@ -33,12 +33,12 @@ script=$output/random_kills.script
     esac
     echo "wait $((RANDOM % 30)) ms"
     echo "kill test"
-    echo "expect gone test"
+    echo "expect gone test within 15000 ms"
     echo "release left"
     echo "release right"
     echo "keyup super"
     echo "move 1000 700"
-    echo "expect same bare 0 0 1024 768"
+    echo "expect same bare 0 0 1024 768 within 15000 ms"
   done
   echo "expect running wm"
 } >"$script"

@@ -1,4 +1,5 @@
 #include "compose.h"
+#include "pixel_rows.h"
 #include "zone.h"
 
 // Every pixel comes from the finished back buffer, so the zones are copied in list order.
@@ -12,11 +13,9 @@ void wm_sync() {
   const uint64_t framebuffer_stride = wm->framebuffer.pitch / 4;
   for (uint64_t i = 0; i < wm->zone_count; ++i) {
     const wm_zone_entry& zone = wm->zone_list[i];
-    for (int32_t row = zone.y; row < zone.y + zone.height; ++row) {
-      const uint32_t* __restrict source = back_buffer + int64_t{row} * screen_width + zone.x;
-      uint32_t* __restrict destination = framebuffer + uint64_t(row) * framebuffer_stride + zone.x;
-      for (int32_t c = 0; c < zone.width; ++c) destination[c] = source[c] & 0x00ffffffu;
-    }
+    wm_pixel_rows_sync(framebuffer + uint64_t(zone.y) * framebuffer_stride + zone.x,
+                       framebuffer_stride, back_buffer + int64_t{zone.y} * screen_width + zone.x,
+                       uint64_t(screen_width), zone.width, zone.height);
   }
   wm->zone_count = 0;
 }

@@ -17,8 +17,11 @@ bool assign(uint64_t i, uint64_t start) {
   wm_zone_entry* zone = &wm->zone_list[i];
   for (uint64_t k = start; k < wm->object_count; ++k) {
     wm_object_entry* object = wm->object_list[k];
-    if (!wm_flags_test(object->descriptor, WM_OBJECT_FLAG_VISIBLE)) continue;
+    // The geometry lies in the object table, the flags each in the object's own page: testing
+    // the overlap first spares a cold read for every object the zone does not meet, and skips
+    // the same objects.
     if (!wm_zone_overlap(*zone, *object)) continue;
+    if (!wm_flags_test(object->descriptor, WM_OBJECT_FLAG_VISIBLE)) continue;
     if (!wm_zone_room(room_per_step)) return false;
     const uint64_t first_piece = wm->zone_count;
     wm_zone_split(zone, *object);

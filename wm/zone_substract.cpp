@@ -1,22 +1,10 @@
 #include "zone.h"
-
-namespace {
-
-// The first other record that overlaps record i, or zone_count.
-uint64_t first_overlap(uint64_t i) {
-  const wm_zone_entry& examined = wm->zone_list[i];
-  for (uint64_t j = 0; j < wm->zone_count; ++j) {
-    if (j != i && wm_zone_overlap(examined, wm->zone_list[j])) return j;
-  }
-  return wm->zone_count;
-}
-
-}  // namespace
+#include "zone_scan.h"
 
 void wm_zone_substract() {
   uint64_t i = 0;
   while (i < wm->zone_count) {
-    const uint64_t j = first_overlap(i);
+    const uint64_t j = wm_zone_first_overlap(wm->zone_list[i], i);
     if (j == wm->zone_count) {
       ++i;
       continue;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "../../platform/libcolor.h"
 #include "../../platform/libfont.h"
 #include "../../platform/libimage.h"
 #include "../../platform/libstring.h"
@@ -310,19 +309,6 @@ uint32_t* lib_image_scale(const uint32_t* source, uint64_t source_width, uint64_
     }
   }
   return scaled;
-}
-
-uint32_t lib_color_blend(uint32_t background, uint32_t foreground) {
-  const uint32_t alpha = foreground >> 24;
-  uint32_t result = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t f = (foreground >> shift) & 0xff;
-    const uint32_t b = (background >> shift) & 0xff;
-    result |= ((f * alpha + b * (255 - alpha) + 127) / 255) << shift;
-  }
-  const uint32_t background_alpha = background >> 24;
-  const uint32_t out_alpha = alpha + (background_alpha * (255 - alpha) + 127) / 255;
-  return result | out_alpha << 24;
 }
 
 uint64_t lib_string_trim(char* text, uint64_t length) {

@@ -1,6 +1,7 @@
-// An in-process stand-in for the operating system's libraries, for unit tests of the window manager:
-// scripted input and messages, recorded sends, execs, threads and drawing calls, a framebuffer with a
-// chosen pitch, an in-memory file system, injectable allocation failures and page accounting.
+// An in-process stand-in for the operating system's libraries, for unit tests of the window
+// manager: scripted input and messages, recorded sends, execs, threads and drawing calls, a
+// framebuffer with a chosen pitch, an in-memory file system, injectable allocation failures and
+// page accounting.
 #pragma once
 
 #include <cstdint>
@@ -96,7 +97,8 @@ class Platform {
   int16_t width = 1024;
   int16_t height = 768;
   uint64_t pitch = 1024 * 4 + 64;  // wider than a row on purpose
-  std::vector<uint32_t> framebuffer;  // pitch / 4 * height pixels, made by the first std_framebuffer
+  std::vector<uint32_t>
+      framebuffer;  // pitch / 4 * height pixels, made by the first std_framebuffer
 
   // Processes that exist besides the window manager's own.
   std::set<uint64_t> live_pids;
@@ -116,6 +118,7 @@ class Platform {
   std::vector<Ui*> uis;
   uint64_t sleeps = 0;
   uint64_t syscall_empty_calls = 0;
+  uint64_t blend_calls = 0;  // lib_color_blend, counted by the fake colour library only
 
   // Widths lib_font_length_string reports for given texts instead of the glyph cells.
   std::map<std::string, uint64_t> text_widths;
@@ -178,8 +181,8 @@ class Platform {
   std::map<void*, uint64_t> mallocs_;
 };
 
-// Thrown by exit, which never returns to its caller; runs_to_exit catches it. Throw it from on_sleep
-// to end a thread that loops for ever.
+// Thrown by exit, which never returns to its caller; runs_to_exit catches it. Throw it from
+// on_sleep to end a thread that loops for ever.
 struct Exited {};
 
 // The platform of the current test; made anew by reset().

@@ -1,0 +1,224 @@
+#include "pixel_rows.h"
+
+#include <immintrin.h>
+
+#include "../platform/libcolor.h"
+#include "cpu.h"
+
+namespace {
+
+constexpr uint32_t alpha_bits = 0xff000000u;
+constexpr uint32_t colour_bits = 0x00ffffffu;
+
+// The rule for one pixel, in the form the vectoriser takes: every lane is selected from the
+// source, the old value or the blend. Where the colour library's blend is visible to the compiler
+// (a link-time optimised build) its body is vectorised with the rest; elsewhere the call stays
+// behind the test and is made for the translucent pixels only.
+__attribute__((always_inline)) inline void compose_span(uint32_t* __restrict destination,
+                                                        const uint32_t* __restrict source,
+                                                        int32_t width) {
+  for (int32_t c = 0; c < width; ++c) {
+    const uint32_t pixel = source[c];
+    const uint32_t alpha = pixel >> 24;
+    const uint32_t below = destination[c];
+    destination[c] = alpha == 255 ? pixel : alpha == 0 ? below : lib_color_blend(below, pixel);
+  }
+}
+
+void compose_row_scalar(uint32_t* destination, const uint32_t* source, int32_t width) {
+  for (int32_t c = 0; c < width; ++c) {
+    const uint32_t pixel = source[c];
+    const uint32_t alpha = pixel >> 24;
+    if (alpha == 255) {
+      destination[c] = pixel;
+    } else if (alpha != 0) {
+      destination[c] = lib_color_blend(destination[c], pixel);
+    }
+  }
+}
+
+void sync_row_scalar(uint32_t* destination, const uint32_t* source, int32_t width) {
+  for (int32_t c = 0; c < width; ++c) destination[c] = source[c] & colour_bits;
+}
+
+// Windows are mostly opaque, the cursor's and the shade's surroundings mostly clear: a chunk of
+// pixels that is all one or the other is copied or skipped whole, and any other chunk is composed
+// by the span, which the vectoriser turns into whole vectors since a chunk is a multiple of their
+// width. Long chunks keep the tests cheap on wide rows; short ones catch the runs of narrow zones
+// and row ends. A client may draw into its pixels meanwhile: a pixel that changes between the test
+// of its chunk and its copy costs at worst one wrong pixel until the client's next redraw request.
+enum class chunk_kind { opaque, clear, mixed };
+
+template <int32_t chunk>
+chunk_kind kind_sse2(const uint32_t* source) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(alpha_bits));
+  __m128i all = alpha;
+  __m128i any = _mm_setzero_si128();
+  for (int32_t k = 0; k < chunk; k += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
+    all = _mm_and_si128(all, pixels);
+    any = _mm_or_si128(any, pixels);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, alpha)) == 0xffff) return chunk_kind::opaque;
+  const __m128i any_alpha = _mm_and_si128(any, alpha);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(any_alpha, _mm_setzero_si128())) == 0xffff) {
+    return chunk_kind::clear;
+  }
+  return chunk_kind::mixed;
+}
+
+template <int32_t chunk>
+void compose_chunk_sse2(uint32_t* destination, const uint32_t* source) {
+  const chunk_kind kind = kind_sse2<chunk>(source);
+  if (kind == chunk_kind::opaque) {
+    for (int32_t k = 0; k < chunk; k += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k)));
+    }
+  } else if (kind == chunk_kind::mixed) {
+    compose_span(destination, source, chunk);
+  }
+}
+
+void compose_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width) {
+  int32_t c = 0;
+  for (; c + 32 <= width; c += 32) compose_chunk_sse2<32>(destination + c, source + c);
+  for (; c + 4 <= width; c += 4) compose_chunk_sse2<4>(destination + c, source + c);
+  compose_row_scalar(destination + c, source + c, width - c);
+}
+
+void sync_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width) {
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(colour_bits));
+  int32_t c = 0;
+  for (; c + 4 <= width; c += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + c), _mm_and_si128(pixels, colour));
+  }
+  sync_row_scalar(destination + c, source + c, width - c);
+}
+
+template <int32_t chunk>
+__attribute__((target("avx2"))) chunk_kind kind_avx2(const uint32_t* source) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_bits));
+  __m256i all = alpha;
+  __m256i any = _mm256_setzero_si256();
+  for (int32_t k = 0; k < chunk; k += 8) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + k));
+    all = _mm256_and_si256(all, pixels);
+    any = _mm256_or_si256(any, pixels);
+  }
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(all, alpha)) == -1) return chunk_kind::opaque;
+  if (_mm256_testz_si256(any, alpha)) return chunk_kind::clear;
+  return chunk_kind::mixed;
+}
+
+template <int32_t chunk>
+__attribute__((target("avx2"), always_inline)) inline void compose_chunk_avx2(
+    uint32_t* destination, const uint32_t* source) {
+  const chunk_kind kind = kind_avx2<chunk>(source);
+  if (kind == chunk_kind::opaque) {
+    for (int32_t k = 0; k < chunk; k += 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + k),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + k)));
+    }
+  } else if (kind == chunk_kind::mixed) {
+    compose_span(destination, source, chunk);
+  }
+}
+
+__attribute__((target("avx2"))) void compose_row_avx2(uint32_t* destination, const uint32_t* source,
+                                                      int32_t width) {
+  int32_t c = 0;
+  for (; c + 64 <= width; c += 64) compose_chunk_avx2<64>(destination + c, source + c);
+  for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
+  compose_row_sse2(destination + c, source + c, width - c);
+}
+
+// The same chunks where AVX-512 is there: the vectoriser then builds the composing span from its
+// shorter sequences (compares into mask registers, three-way logic) on the same 256-bit vectors.
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void compose_row_avx512(
+    uint32_t* destination, const uint32_t* source, int32_t width) {
+  int32_t c = 0;
+  for (; c + 64 <= width; c += 64) compose_chunk_avx2<64>(destination + c, source + c);
+  for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
+  compose_row_sse2(destination + c, source + c, width - c);
+}
+
+__attribute__((target("avx2"))) void sync_row_avx2(uint32_t* destination, const uint32_t* source,
+                                                   int32_t width) {
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(colour_bits));
+  int32_t c = 0;
+  for (; c + 32 <= width; c += 32) {
+    for (int32_t k = 0; k < 32; k += 8) {
+      const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + c + k));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + c + k),
+                          _mm256_and_si256(pixels, colour));
+    }
+  }
+  for (; c + 8 <= width; c += 8) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + c));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + c),
+                        _mm256_and_si256(pixels, colour));
+  }
+  sync_row_sse2(destination + c, source + c, width - c);
+}
+
+using row_function = void (*)(uint32_t* destination, const uint32_t* source, int32_t width);
+
+// The row loop is instantiated for each row kernel, so that the row is called directly.
+template <row_function row>
+void rows(uint32_t* destination, uint64_t destination_stride, const uint32_t* source,
+          uint64_t source_stride, int32_t width, int32_t height) {
+  for (int32_t r = 0; r < height; ++r) {
+    row(destination, source, width);
+    destination += destination_stride;
+    source += source_stride;
+  }
+}
+
+template <row_function row>
+__attribute__((target("avx2"))) void rows_avx2(uint32_t* destination, uint64_t destination_stride,
+                                               const uint32_t* source, uint64_t source_stride,
+                                               int32_t width, int32_t height) {
+  for (int32_t r = 0; r < height; ++r) {
+    row(destination, source, width);
+    destination += destination_stride;
+    source += source_stride;
+  }
+}
+
+constexpr wm_pixel_rows_kernels scalar{"scalar", rows<compose_row_scalar>, rows<sync_row_scalar>};
+constexpr wm_pixel_rows_kernels sse2{"sse2", rows<compose_row_sse2>, rows<sync_row_sse2>};
+constexpr wm_pixel_rows_kernels avx2{"avx2", rows_avx2<compose_row_avx2>, rows_avx2<sync_row_avx2>};
+constexpr wm_pixel_rows_kernels avx512{"avx512", rows<compose_row_avx512>,
+                                       rows_avx2<sync_row_avx2>};
+
+const wm_pixel_rows_kernels* chosen = nullptr;
+
+// Only the main thread composes, so the first call decides without a lock.
+const wm_pixel_rows_kernels& fastest() {
+  if (chosen == nullptr) chosen = wm_cpu_avx512() ? &avx512 : wm_cpu_avx2() ? &avx2 : &sse2;
+  return *chosen;
+}
+
+}  // namespace
+
+void wm_pixel_rows_compose(uint32_t* destination, uint64_t destination_stride,
+                           const uint32_t* source, uint64_t source_stride, int32_t width,
+                           int32_t height) {
+  fastest().compose(destination, destination_stride, source, source_stride, width, height);
+}
+
+void wm_pixel_rows_sync(uint32_t* destination, uint64_t destination_stride, const uint32_t* source,
+                        uint64_t source_stride, int32_t width, int32_t height) {
+  fastest().sync(destination, destination_stride, source, source_stride, width, height);
+}
+
+uint64_t wm_pixel_rows_kernels_available(wm_pixel_rows_kernels* kernels) {
+  uint64_t count = 0;
+  kernels[count++] = scalar;
+  kernels[count++] = sse2;
+  if (wm_cpu_avx2()) kernels[count++] = avx2;
+  if (wm_cpu_avx512()) kernels[count++] = avx512;
+  return count;
+}

@@ -1,0 +1,124 @@
+#include "zone_scan.h"
+
+#include <immintrin.h>
+
+#include "cpu.h"
+#include "zone.h"
+
+namespace {
+
+// The x, y, width and height words of eight records, one vector each. A record's first sixteen
+// bytes hold its five words and then padding, so a plain load reaches them; the unpacks transpose
+// eight such loads.
+struct columns {
+  __m128i left, top, width, height;
+};
+
+template <typename Load>
+__attribute__((always_inline)) inline columns transpose(Load load) {
+  const __m128i r0 = load(0), r1 = load(1), r2 = load(2), r3 = load(3);
+  const __m128i r4 = load(4), r5 = load(5), r6 = load(6), r7 = load(7);
+  // x y z w per pair of records, then h and padding.
+  const __m128i low01 = _mm_unpacklo_epi16(r0, r1), low23 = _mm_unpacklo_epi16(r2, r3);
+  const __m128i low45 = _mm_unpacklo_epi16(r4, r5), low67 = _mm_unpacklo_epi16(r6, r7);
+  const __m128i high01 = _mm_unpackhi_epi16(r0, r1), high23 = _mm_unpackhi_epi16(r2, r3);
+  const __m128i high45 = _mm_unpackhi_epi16(r4, r5), high67 = _mm_unpackhi_epi16(r6, r7);
+  const __m128i xy0 = _mm_unpacklo_epi32(low01, low23), xy1 = _mm_unpacklo_epi32(low45, low67);
+  const __m128i zw0 = _mm_unpackhi_epi32(low01, low23), zw1 = _mm_unpackhi_epi32(low45, low67);
+  const __m128i h0 = _mm_unpacklo_epi32(high01, high23), h1 = _mm_unpacklo_epi32(high45, high67);
+  return {_mm_unpacklo_epi64(xy0, xy1), _mm_unpackhi_epi64(xy0, xy1), _mm_unpackhi_epi64(zw0, zw1),
+          _mm_unpacklo_epi64(h0, h1)};
+}
+
+// Eight records at a time in 16-bit lanes. The sums stay within 16 bits because every zone lies
+// inside the screen, and the screen is at most 32767 pixels wide and high. The tail of fewer than
+// eight records is left to the scalar search.
+uint64_t first_overlap_sse2_from(const wm_zone_entry& rectangle, uint64_t skip, uint64_t j) {
+  const uint64_t count = wm->zone_count;
+  const __m128i a_left = _mm_set1_epi16(rectangle.x);
+  const __m128i a_top = _mm_set1_epi16(rectangle.y);
+  const __m128i a_right = _mm_set1_epi16(static_cast<int16_t>(rectangle.x + rectangle.width));
+  const __m128i a_bottom = _mm_set1_epi16(static_cast<int16_t>(rectangle.y + rectangle.height));
+  const wm_zone_entry* list = wm->zone_list;
+  for (; j + 8 <= count; j += 8) {
+    const columns b = transpose(
+        [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(list + j + k)); });
+    const __m128i b_right = _mm_add_epi16(b.left, b.width);
+    const __m128i b_bottom = _mm_add_epi16(b.top, b.height);
+    const __m128i overlap = _mm_and_si128(
+        _mm_and_si128(_mm_cmpgt_epi16(a_right, b.left), _mm_cmpgt_epi16(a_bottom, b.top)),
+        _mm_and_si128(_mm_cmpgt_epi16(b_right, a_left), _mm_cmpgt_epi16(b_bottom, a_top)));
+    auto hits = static_cast<uint32_t>(_mm_movemask_epi8(overlap));
+    if (skip - j < 8) hits &= ~(3u << (2 * (skip - j)));
+    if (hits != 0) return j + static_cast<uint64_t>(__builtin_ctz(hits)) / 2;
+  }
+  for (; j < count; ++j) {
+    if (j != skip && wm_zone_overlap(rectangle, list[j])) return j;
+  }
+  return count;
+}
+
+// Record k of a block of sixteen in the low half, record 8 + k in the high one.
+__attribute__((target("avx2"), always_inline)) inline __m256i pair(const wm_zone_entry* block,
+                                                                   int k) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 + k));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// Sixteen records at a time: the same transposition on both 128-bit halves, records j to j + 7 in
+// the low half and j + 8 to j + 15 in the high one, so the mask keeps the list order.
+__attribute__((target("avx2"))) uint64_t first_overlap_avx2(const wm_zone_entry& rectangle,
+                                                            uint64_t skip) {
+  const uint64_t count = wm->zone_count;
+  const __m256i a_left = _mm256_set1_epi16(rectangle.x);
+  const __m256i a_top = _mm256_set1_epi16(rectangle.y);
+  const __m256i a_right = _mm256_set1_epi16(static_cast<int16_t>(rectangle.x + rectangle.width));
+  const __m256i a_bottom = _mm256_set1_epi16(static_cast<int16_t>(rectangle.y + rectangle.height));
+  const wm_zone_entry* list = wm->zone_list;
+  uint64_t j = 0;
+  for (; j + 16 <= count; j += 16) {
+    const wm_zone_entry* block = list + j;
+    const __m256i r0 = pair(block, 0), r1 = pair(block, 1), r2 = pair(block, 2);
+    const __m256i r3 = pair(block, 3), r4 = pair(block, 4), r5 = pair(block, 5);
+    const __m256i r6 = pair(block, 6), r7 = pair(block, 7);
+    const __m256i low01 = _mm256_unpacklo_epi16(r0, r1), low23 = _mm256_unpacklo_epi16(r2, r3);
+    const __m256i low45 = _mm256_unpacklo_epi16(r4, r5), low67 = _mm256_unpacklo_epi16(r6, r7);
+    const __m256i high01 = _mm256_unpackhi_epi16(r0, r1), high23 = _mm256_unpackhi_epi16(r2, r3);
+    const __m256i high45 = _mm256_unpackhi_epi16(r4, r5), high67 = _mm256_unpackhi_epi16(r6, r7);
+    const __m256i xy0 = _mm256_unpacklo_epi32(low01, low23);
+    const __m256i xy1 = _mm256_unpacklo_epi32(low45, low67);
+    const __m256i zw0 = _mm256_unpackhi_epi32(low01, low23);
+    const __m256i zw1 = _mm256_unpackhi_epi32(low45, low67);
+    const __m256i h0 = _mm256_unpacklo_epi32(high01, high23);
+    const __m256i h1 = _mm256_unpacklo_epi32(high45, high67);
+    const __m256i b_left = _mm256_unpacklo_epi64(xy0, xy1);
+    const __m256i b_top = _mm256_unpackhi_epi64(xy0, xy1);
+    const __m256i b_right = _mm256_add_epi16(b_left, _mm256_unpackhi_epi64(zw0, zw1));
+    const __m256i b_bottom = _mm256_add_epi16(b_top, _mm256_unpacklo_epi64(h0, h1));
+    const __m256i overlap = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi16(a_right, b_left), _mm256_cmpgt_epi16(a_bottom, b_top)),
+        _mm256_and_si256(_mm256_cmpgt_epi16(b_right, a_left), _mm256_cmpgt_epi16(b_bottom, a_top)));
+    auto hits = static_cast<uint32_t>(_mm256_movemask_epi8(overlap));
+    if (skip - j < 16) hits &= ~(3u << (2 * (skip - j)));
+    if (hits != 0) return j + static_cast<uint64_t>(__builtin_ctz(hits)) / 2;
+  }
+  // Fewer than sixteen records are left: eight at a time, then one by one.
+  return first_overlap_sse2_from(rectangle, skip, j);
+}
+
+}  // namespace
+
+uint64_t wm_zone_first_overlap_scalar(const wm_zone_entry& rectangle, uint64_t skip) {
+  for (uint64_t j = 0; j < wm->zone_count; ++j) {
+    if (j != skip && wm_zone_overlap(rectangle, wm->zone_list[j])) return j;
+  }
+  return wm->zone_count;
+}
+
+uint64_t wm_zone_first_overlap(const wm_zone_entry& rectangle, uint64_t skip) {
+  // A cursor move leaves a handful of zones, too few for a vector.
+  if (wm->zone_count < 8) return wm_zone_first_overlap_scalar(rectangle, skip);
+  if (wm_cpu_avx2()) return first_overlap_avx2(rectangle, skip);
+  return first_overlap_sse2_from(rectangle, skip, 0);
+}

@@ -1,0 +1,13 @@
+// The search at the heart of the de-overlap: the first zone of the list that overlaps a rectangle.
+// Every examined zone is compared with the whole list, so this one loop decides the cost of the
+// zone work; it compares eight or sixteen records at a time.
+#pragma once
+
+#include "state.h"
+
+// The index of the first record of the zone list, other than skip, that overlaps the rectangle
+// (the overlap test of wm_zone_overlap); zone_count when there is none.
+uint64_t wm_zone_first_overlap(const wm_zone_entry& rectangle, uint64_t skip);
+
+// The same, one record at a time: the reference the fast search is tested against.
+uint64_t wm_zone_first_overlap_scalar(const wm_zone_entry& rectangle, uint64_t skip);

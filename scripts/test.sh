@@ -30,7 +30,10 @@ if command -v clang++ >/dev/null; then
     seeds=()
     [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
     echo "== fuzz $name"
-    "$target" -max_total_time="${FUZZ_SECONDS:-20}" "$scratch" "${seeds[@]}"
+    # Crashes and slow inputs are written into the build folder, not into the source tree.
+    mkdir -p build/fuzz/artifacts
+    "$target" -max_total_time="${FUZZ_SECONDS:-20}" -artifact_prefix=build/fuzz/artifacts/ \
+      "$scratch" "${seeds[@]}"
     rm -rf "$scratch"
   done
 fi

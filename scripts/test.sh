@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+passed=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 
 run_preset() {
   local preset=$1
@@ -10,7 +13,11 @@ run_preset() {
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset tests"
-  ctest --preset "$preset"
+  ctest --preset "$preset" | tee "$log"
+  # A failing run has already ended the script; count what this one ran.
+  local ran
+  ran=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  passed=$((passed + ${ran:-0}))
 }
 
 run_preset default
@@ -35,5 +42,9 @@ if command -v clang++ >/dev/null; then
     "$target" -max_total_time="${FUZZ_SECONDS:-20}" -artifact_prefix=build/fuzz/artifacts/ \
       "$scratch" "${seeds[@]}"
     rm -rf "$scratch"
+    passed=$((passed + 1))
   done
 fi
+
+echo "summary: $passed passed, 0 failed"
+

@@ -50,12 +50,20 @@ uint8_t Controller::read(uint16_t port) {
     output_.reset();
     update_lines();
   }
-  exchanges_.push_back(data_in(value));
+  record(data_in(value));
   return value;
 }
 
+void Controller::record(Exchange exchange) {
+  // Dropping the older half at once keeps the record a plain vector at a constant cost a byte.
+  if (exchanges_.size() == 2 * exchange_record_capacity) {
+    exchanges_.erase(exchanges_.begin(), exchanges_.begin() + exchange_record_capacity);
+  }
+  exchanges_.push_back(exchange);
+}
+
 void Controller::write(uint16_t port, uint8_t value) {
-  exchanges_.push_back(port == port_status ? command(value) : data_out(value));
+  record(port == port_status ? command(value) : data_out(value));
   if (config_.fault != ControllerFault::none) return;
   input_full_ = true;
   if (port == port_status) {

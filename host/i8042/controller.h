@@ -59,6 +59,10 @@ class Controller {
   Set1Keyboard& keyboard() { return keyboard_; }
   Ps2Mouse& mouse() { return mouse_; }
   uint8_t config_byte() const { return config_byte_; }
+  // The hosted machine's controller exchanges bytes for as long as it runs, so the record is
+  // trimmed: it holds every exchange, oldest first, until twice this many were made, and then
+  // the most recent ones, at least this many.
+  static constexpr size_t exchange_record_capacity = 4096;
   const std::vector<Exchange>& exchanges() const { return exchanges_; }
   uint64_t status_reads() const { return status_reads_; }
   uint64_t ticks() const { return clock_; }
@@ -74,6 +78,7 @@ class Controller {
   void run_command(uint8_t command);
   void pass_data(uint8_t value);
   void update_lines();
+  void record(Exchange exchange);
 
   ControllerConfig config_;
   uint64_t clock_ = 0;

@@ -124,7 +124,9 @@ void Ps2Machine::latch_edges() {
 }
 
 void Ps2Machine::deliver(const GateCall& gate) {
+  if (interrupts_.size() == interrupt_record_capacity) interrupts_.pop_front();
   interrupts_.push_back({gate.vector, 0});
+  ++interrupts_delivered_;
   in_service_ = true;
   reinterpret_cast<void (*)()>(gate.stub)();
   in_service_ = false;

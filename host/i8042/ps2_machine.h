@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <vector>
@@ -52,6 +53,9 @@ struct Interrupt {
 class Ps2Machine final : private ps2_port_bus {
  public:
   static constexpr uint64_t lapic_base = 0xFEE00000;
+  // The hosted machine feeds its input through here for as long as it runs, three or four
+  // interrupts a mouse packet: only this many of the most recent interrupts are kept.
+  static constexpr size_t interrupt_record_capacity = 4096;
 
   // With `record` given, the machine works on that record (for instance one in memory shared
   // with other processes) instead of its own; the limits are written into it either way.
@@ -92,7 +96,9 @@ class Ps2Machine final : private ps2_port_bus {
   Controller& controller() { return controller_; }
   const std::vector<GateCall>& gates() const { return gates_; }
   const std::vector<RouteCall>& routes() const { return routes_; }
-  const std::vector<Interrupt>& interrupts() const { return interrupts_; }
+  // The most recent interrupts, oldest first, and how many were delivered in all.
+  const std::deque<Interrupt>& interrupts() const { return interrupts_; }
+  uint64_t interrupts_delivered() const { return interrupts_delivered_; }
   // End-of-interrupt stores made with no interrupt in service.
   uint32_t stray_end_of_interrupts() const { return stray_end_of_interrupts_; }
   // Stores to the local APIC other than the value 0 to its end-of-interrupt register.
@@ -119,7 +125,8 @@ class Ps2Machine final : private ps2_port_bus {
   kernel_interface* record_;
   std::vector<GateCall> gates_;
   std::vector<RouteCall> routes_;
-  std::vector<Interrupt> interrupts_;
+  std::deque<Interrupt> interrupts_;
+  uint64_t interrupts_delivered_ = 0;
   bool pending_[2] = {};
   bool in_service_ = false;  // the last entry of interrupts_ is being handled
   uint32_t stray_end_of_interrupts_ = 0;

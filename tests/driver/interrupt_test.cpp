@@ -64,4 +64,27 @@ TEST(EndOfInterrupt, NoneDuringInitialisation) {
   expect_one_end_of_interrupt_each(machine, 0);
 }
 
+// A session that runs for days delivers millions of interrupts: the machine keeps only the recent
+// ones, so its memory stays flat, and still counts them all and checks every end of interrupt.
+TEST(EndOfInterrupt, TheRecordOfALongSessionStaysBounded) {
+  Ps2Machine machine;
+  machine.start();
+  constexpr int moves = 20000;
+  auto move_back_and_forth = [&machine](int count) {
+    for (int i = 0; i < count; ++i) machine.mouse_move(i % 2 == 0 ? 5 : -5, 1);
+  };
+  move_back_and_forth(moves);
+  const size_t kept = machine.interrupts().size();
+  const uint64_t delivered = machine.interrupts_delivered();
+  // A packet is three or four bytes, each byte one interrupt.
+  EXPECT_GE(delivered, uint64_t{3 * moves});
+  move_back_and_forth(moves);
+  EXPECT_EQ(machine.interrupts().size(), kept);
+  EXPECT_EQ(machine.interrupts_delivered(), 2 * delivered);
+  for (const i8042::Interrupt& kept_interrupt : machine.interrupts()) {
+    ASSERT_EQ(kept_interrupt.end_of_interrupts, 1u);
+  }
+  EXPECT_EQ(machine.stray_end_of_interrupts(), 0u);
+}
+
 }  // namespace

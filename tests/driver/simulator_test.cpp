@@ -136,4 +136,18 @@ TEST(SimulatedController, RecordsEveryByteExchanged) {
   EXPECT_EQ(testing::PrintToString(controller.exchanges()[0]), "C 0x20");
 }
 
+TEST(SimulatedController, KeepsTheMostRecentExchangesOfALongRun) {
+  Controller controller;
+  const size_t capacity = Controller::exchange_record_capacity;
+  for (size_t i = 0; i < 5 * capacity; ++i) {
+    controller.write(port_status, static_cast<uint8_t>(0x20 + i % 2));
+  }
+  controller.write(port_status, 0xAA);
+  const std::vector<i8042::Exchange>& kept = controller.exchanges();
+  EXPECT_GE(kept.size(), capacity);
+  EXPECT_LE(kept.size(), 2 * capacity);
+  EXPECT_EQ(kept.back(), i8042::command(0xAA));
+  EXPECT_EQ(kept[kept.size() - 2], i8042::command(0x21));
+}
+
 }  // namespace

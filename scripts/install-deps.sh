@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build clang lld libclang-rt-14-dev
+  build-essential binutils pkgconf cmake ninja-build clang lld libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libstb-dev libpixman-1-dev console-setup-linux
   qemu-system-x86 python3 xvfb xauth xdotool

@@ -178,14 +178,7 @@ void register_frame_benchmarks() {
     });
     add(scene.name + "/region", [&scene](benchmark::State& state) {
       representative(scene);
-      const std::vector<Rectangle> damage = zone_rectangles();
-      PixmanScene pixman;
-      for (auto _ : state) {
-        pixman_region32_t region;
-        pixman.damage_region(damage, &region);
-        benchmark::DoNotOptimize(region.data);
-        pixman_region32_fini(&region);
-      }
+      time_pixman_damage_region(state);
     });
     add(scene.name + "/naive", [&scene](benchmark::State& state) {
       representative(scene);

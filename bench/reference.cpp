@@ -130,4 +130,15 @@ void PixmanScene::compose(const std::vector<Rectangle>& damage) {
   pixman_region32_fini(&region);
 }
 
+void time_pixman_damage_region(benchmark::State& state) {
+  const std::vector<Rectangle> damage = zone_rectangles();
+  PixmanScene pixman;
+  for (auto _ : state) {
+    pixman_region32_t region;
+    pixman.damage_region(damage, &region);
+    benchmark::DoNotOptimize(region.data);
+    pixman_region32_fini(&region);
+  }
+}
+
 }  // namespace bench

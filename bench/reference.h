@@ -2,6 +2,7 @@
 // same pixel work done by pixman, and a painter that redraws the whole screen.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <stdint.h>
 
@@ -55,5 +56,9 @@ class PixmanScene {
 
 // A premultiplied copy of ARGB pixels, as pixman wants them.
 std::vector<uint32_t> premultiply(const uint32_t* pixels, uint64_t count);
+
+// Times pixman building the damage region of the zone list as it stands: the reference for the
+// window manager's zone work.
+void time_pixman_damage_region(benchmark::State& state);
 
 }  // namespace bench

@@ -56,14 +56,7 @@ void register_zone_benchmarks() {
     });
     add(scene + "/region", [count](benchmark::State& state) {
       set_up(count);
-      const std::vector<Rectangle> damage = zone_rectangles();
-      PixmanScene pixman;
-      for (auto _ : state) {
-        pixman_region32_t region;
-        pixman.damage_region(damage, &region);
-        benchmark::DoNotOptimize(region.data);
-        pixman_region32_fini(&region);
-      }
+      time_pixman_damage_region(state);
     });
   }
 }

@@ -45,39 +45,34 @@ void sync_row_scalar(uint32_t* destination, const uint32_t* source, int32_t widt
 // pixels that is all one or the other is copied or skipped whole, and any other chunk is composed
 // by the span, which the vectoriser turns into whole vectors since a chunk is a multiple of their
 // width. Long chunks keep the tests cheap on wide rows; short ones catch the runs of narrow zones
-// and row ends. A client may draw into its pixels meanwhile: a pixel that changes between the test
-// of its chunk and its copy costs at worst one wrong pixel until the client's next redraw request.
-enum class chunk_kind { opaque, clear, mixed };
-
-template <int32_t chunk>
-chunk_kind kind_sse2(const uint32_t* source) {
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(alpha_bits));
-  __m128i all = alpha;
-  __m128i any = _mm_setzero_si128();
-  for (int32_t k = 0; k < chunk; k += 4) {
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
-    all = _mm_and_si128(all, pixels);
-    any = _mm_or_si128(any, pixels);
-  }
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, alpha)) == 0xffff) return chunk_kind::opaque;
-  const __m128i any_alpha = _mm_and_si128(any, alpha);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(any_alpha, _mm_setzero_si128())) == 0xffff) {
-    return chunk_kind::clear;
-  }
-  return chunk_kind::mixed;
-}
-
+// and row ends. A client may draw into its pixels meanwhile, so a chunk is read from its pixels
+// once, into registers: the copy and the span take what the test saw, and no pixel written between
+// the two is copied with its alpha ignored.
 template <int32_t chunk>
 void compose_chunk_sse2(uint32_t* destination, const uint32_t* source) {
-  const chunk_kind kind = kind_sse2<chunk>(source);
-  if (kind == chunk_kind::opaque) {
-    for (int32_t k = 0; k < chunk; k += 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + k),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k)));
-    }
-  } else if (kind == chunk_kind::mixed) {
-    compose_span(destination, source, chunk);
+  constexpr int32_t vectors = chunk / 4;
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(alpha_bits));
+  __m128i read[vectors];
+  __m128i all = alpha;
+  __m128i any = _mm_setzero_si128();
+  for (int32_t k = 0; k < vectors; ++k) {
+    read[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * k));
+    all = _mm_and_si128(all, read[k]);
+    any = _mm_or_si128(any, read[k]);
   }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, alpha)) == 0xffff) {
+    for (int32_t k = 0; k < vectors; ++k) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * k), read[k]);
+    }
+    return;
+  }
+  const __m128i any_alpha = _mm_and_si128(any, alpha);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(any_alpha, _mm_setzero_si128())) == 0xffff) return;
+  alignas(16) uint32_t pixels[chunk];
+  for (int32_t k = 0; k < vectors; ++k) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 4 * k), read[k]);
+  }
+  compose_span(destination, pixels, chunk);
 }
 
 void compose_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width) {
@@ -98,32 +93,30 @@ void sync_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width)
 }
 
 template <int32_t chunk>
-__attribute__((target("avx2"))) chunk_kind kind_avx2(const uint32_t* source) {
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_bits));
-  __m256i all = alpha;
-  __m256i any = _mm256_setzero_si256();
-  for (int32_t k = 0; k < chunk; k += 8) {
-    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + k));
-    all = _mm256_and_si256(all, pixels);
-    any = _mm256_or_si256(any, pixels);
-  }
-  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(all, alpha)) == -1) return chunk_kind::opaque;
-  if (_mm256_testz_si256(any, alpha)) return chunk_kind::clear;
-  return chunk_kind::mixed;
-}
-
-template <int32_t chunk>
 __attribute__((target("avx2"), always_inline)) inline void compose_chunk_avx2(
     uint32_t* destination, const uint32_t* source) {
-  const chunk_kind kind = kind_avx2<chunk>(source);
-  if (kind == chunk_kind::opaque) {
-    for (int32_t k = 0; k < chunk; k += 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + k),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + k)));
-    }
-  } else if (kind == chunk_kind::mixed) {
-    compose_span(destination, source, chunk);
+  constexpr int32_t vectors = chunk / 8;
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_bits));
+  __m256i read[vectors];
+  __m256i all = alpha;
+  __m256i any = _mm256_setzero_si256();
+  for (int32_t k = 0; k < vectors; ++k) {
+    read[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 8 * k));
+    all = _mm256_and_si256(all, read[k]);
+    any = _mm256_or_si256(any, read[k]);
   }
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(all, alpha)) == -1) {
+    for (int32_t k = 0; k < vectors; ++k) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + 8 * k), read[k]);
+    }
+    return;
+  }
+  if (_mm256_testz_si256(any, alpha)) return;
+  alignas(32) uint32_t pixels[chunk];
+  for (int32_t k = 0; k < vectors; ++k) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pixels + 8 * k), read[k]);
+  }
+  compose_span(destination, pixels, chunk);
 }
 
 __attribute__((target("avx2"))) void compose_row_avx2(uint32_t* destination, const uint32_t* source,

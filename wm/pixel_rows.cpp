@@ -17,6 +17,7 @@ constexpr uint32_t colour_bits = 0x00ffffffu;
 __attribute__((always_inline)) inline void compose_span(uint32_t* __restrict destination,
                                                         const uint32_t* __restrict source,
                                                         int32_t width) {
+#pragma GCC unroll 1
   for (int32_t c = 0; c < width; ++c) {
     const uint32_t pixel = source[c];
     const uint32_t alpha = pixel >> 24;
@@ -79,7 +80,7 @@ void compose_row_sse2(uint32_t* destination, const uint32_t* source, int32_t wid
   int32_t c = 0;
   for (; c + 32 <= width; c += 32) compose_chunk_sse2<32>(destination + c, source + c);
   for (; c + 4 <= width; c += 4) compose_chunk_sse2<4>(destination + c, source + c);
-  compose_row_scalar(destination + c, source + c, width - c);
+  if (c < width) compose_row_scalar(destination + c, source + c, width - c);
 }
 
 void sync_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width) {
@@ -119,26 +120,32 @@ __attribute__((target("avx2"), always_inline)) inline void compose_chunk_avx2(
   compose_span(destination, pixels, chunk);
 }
 
-__attribute__((target("avx2"))) void compose_row_avx2(uint32_t* destination, const uint32_t* source,
-                                                      int32_t width) {
+// The rows of a small zone such as the cursor's are a chunk or two each: the row kernels are
+// inlined into their row loops, so that the constants are set up once a rectangle, and the narrower
+// tails are called only where a row has one.
+__attribute__((target("avx2"), always_inline)) inline void compose_row_avx2(uint32_t* destination,
+                                                                            const uint32_t* source,
+                                                                            int32_t width) {
   int32_t c = 0;
   for (; c + 64 <= width; c += 64) compose_chunk_avx2<64>(destination + c, source + c);
   for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
-  compose_row_sse2(destination + c, source + c, width - c);
+  if (c < width) compose_row_sse2(destination + c, source + c, width - c);
 }
 
 // The same chunks where AVX-512 is there: the vectoriser then builds the composing span from its
 // shorter sequences (compares into mask registers, three-way logic) on the same 256-bit vectors.
-__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void compose_row_avx512(
+#define WM_AVX512_TARGET "avx2,avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=256"
+__attribute__((target(WM_AVX512_TARGET), always_inline)) inline void compose_row_avx512(
     uint32_t* destination, const uint32_t* source, int32_t width) {
   int32_t c = 0;
   for (; c + 64 <= width; c += 64) compose_chunk_avx2<64>(destination + c, source + c);
   for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
-  compose_row_sse2(destination + c, source + c, width - c);
+  if (c < width) compose_row_sse2(destination + c, source + c, width - c);
 }
 
-__attribute__((target("avx2"))) void sync_row_avx2(uint32_t* destination, const uint32_t* source,
-                                                   int32_t width) {
+__attribute__((target("avx2"), always_inline)) inline void sync_row_avx2(uint32_t* destination,
+                                                                         const uint32_t* source,
+                                                                         int32_t width) {
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(colour_bits));
   int32_t c = 0;
   for (; c + 32 <= width; c += 32) {
@@ -153,7 +160,7 @@ __attribute__((target("avx2"))) void sync_row_avx2(uint32_t* destination, const 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + c),
                         _mm256_and_si256(pixels, colour));
   }
-  sync_row_sse2(destination + c, source + c, width - c);
+  if (c < width) sync_row_sse2(destination + c, source + c, width - c);
 }
 
 using row_function = void (*)(uint32_t* destination, const uint32_t* source, int32_t width);
@@ -180,10 +187,23 @@ __attribute__((target("avx2"))) void rows_avx2(uint32_t* destination, uint64_t d
   }
 }
 
+template <row_function row>
+__attribute__((target(WM_AVX512_TARGET))) void rows_avx512(uint32_t* destination,
+                                                           uint64_t destination_stride,
+                                                           const uint32_t* source,
+                                                           uint64_t source_stride, int32_t width,
+                                                           int32_t height) {
+  for (int32_t r = 0; r < height; ++r) {
+    row(destination, source, width);
+    destination += destination_stride;
+    source += source_stride;
+  }
+}
+
 constexpr wm_pixel_rows_kernels scalar{"scalar", rows<compose_row_scalar>, rows<sync_row_scalar>};
 constexpr wm_pixel_rows_kernels sse2{"sse2", rows<compose_row_sse2>, rows<sync_row_sse2>};
 constexpr wm_pixel_rows_kernels avx2{"avx2", rows_avx2<compose_row_avx2>, rows_avx2<sync_row_avx2>};
-constexpr wm_pixel_rows_kernels avx512{"avx512", rows<compose_row_avx512>,
+constexpr wm_pixel_rows_kernels avx512{"avx512", rows_avx512<compose_row_avx512>,
                                        rows_avx2<sync_row_avx2>};
 
 const wm_pixel_rows_kernels* chosen = nullptr;

@@ -49,6 +49,8 @@ static_assert(wm_object_capacity * sizeof(wm_object_entry) <= wm_page_size);
 static_assert(wm_panel_capacity == 512);
 static_assert(wm_zone_capacity == 32768);
 
+struct wm_zone_index;
+
 struct wm_state {
   uint64_t pid;
   std_framebuffer_record framebuffer;
@@ -79,6 +81,8 @@ struct wm_state {
   uint8_t mouse_right;
   uint8_t resize_active;
   wm_lock object_lock;  // see lock.h
+  // The de-overlap's index, 0 until a long zone list wants one (zone_index.h).
+  wm_zone_index* zone_index;
 };
 static_assert(sizeof(wm_state) <= wm_page_size);
 

@@ -3,6 +3,7 @@
 #include "event.h"
 #include "flags.h"
 #include "object.h"
+#include "pixel_rows.h"
 #include "zone.h"
 
 namespace {
@@ -101,15 +102,7 @@ void wm_event_resize_end() {
   wm->object_shade = nullptr;
 }
 
-namespace {
-
-void paint_row(uint32_t* row, int32_t width, uint32_t colour) {
-  for (int32_t column = 0; column < width; ++column) row[column] = colour;
-}
-
-}  // namespace
-
-// Row by row: the top and bottom rows in the frame's colour, every row between in the fill's with a
+// Row by row: the top and bottom rows in the frame's colour, the rows between in the fill's with a
 // frame pixel at each end.
 void wm_event_shade_fill() {
   const wm_object_entry* shade = wm->object_shade;
@@ -117,12 +110,14 @@ void wm_event_shade_fill() {
   const int32_t height = shade->height;
   if (width <= 0 || height <= 0) return;
   uint32_t* pixels = wm_descriptor_pixels(shade->descriptor);
-  paint_row(pixels, width, wm_shade_frame_colour);
-  for (int32_t row = 1; row < height - 1; ++row) {
-    uint32_t* line = pixels + int64_t{row} * width;
-    line[0] = wm_shade_frame_colour;
-    paint_row(line + 1, width - 2, wm_shade_fill_colour);
-    line[width - 1] = wm_shade_frame_colour;
+  const auto stride = static_cast<uint64_t>(width);
+  wm_pixel_rows_paint(pixels, stride, width, 1, wm_shade_frame_colour);
+  if (height == 1) return;
+  uint32_t* bottom = pixels + (height - 1) * stride;
+  wm_pixel_rows_paint(bottom, stride, width, 1, wm_shade_frame_colour);
+  wm_pixel_rows_paint(pixels + stride, stride, 1, height - 2, wm_shade_frame_colour);
+  wm_pixel_rows_paint(pixels + stride + width - 1, stride, 1, height - 2, wm_shade_frame_colour);
+  if (width > 2) {
+    wm_pixel_rows_paint(pixels + stride + 1, stride, width - 2, height - 2, wm_shade_fill_colour);
   }
-  if (height > 1) paint_row(pixels + int64_t{height - 1} * width, width, wm_shade_frame_colour);
 }

@@ -235,3 +235,11 @@ uint64_t wm_pixel_rows_kernels_available(wm_pixel_rows_kernels* kernels) {
   if (wm_cpu_avx512()) kernels[count++] = avx512;
   return count;
 }
+
+void wm_pixel_rows_paint(uint32_t* destination, uint64_t destination_stride, int32_t width,
+                         int32_t height, uint32_t colour) {
+  for (int32_t r = 0; r < height; ++r) {
+    for (int32_t c = 0; c < width; ++c) destination[c] = colour;
+    destination += destination_stride;
+  }
+}

@@ -250,7 +250,7 @@ TEST_F(Resizing, ReleasedBeforeTheButtonGoesUpWithoutMotion) {
 }
 
 TEST_F(Resizing, ShadeFillPaintsAFrameAroundATranslucentFill) {
-  const uint16_t sizes[][2] = {{1, 1}, {2, 5}, {3, 3}, {7, 4}};
+  const uint16_t sizes[][2] = {{1, 1}, {2, 5}, {3, 3}, {7, 4}, {37, 9}, {1, 6}};
   for (auto& size : sizes) {
     wm->object_shade = wm_object_create(0, 0, size[0], size[1], 0x1042);
     wm_object_name(wm->object_shade, "{shade}");

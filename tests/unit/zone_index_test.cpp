@@ -25,7 +25,7 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"a few small zones", 320, 200, 120, 40, 1, 0, 0},
+    {"a few small zones", 320, 200, 150, 40, 1, 0, 0},
     {"small zones on a coarse grid", 320, 200, 400, 40, 10, 0, 0},
     {"windows and strips", 1024, 768, 300, 400, 1, 0, 0},
     {"many small zones and the screen", 1024, 768, 1000, 64, 1, 5, 0},

@@ -41,6 +41,12 @@ def machine():
             f"model {fields.get('model', '?')})")
 
 
+def scene_order(scene):
+    """Scenes by name, with a trailing count in numeric order (10 before 30 before 100)."""
+    name, _, count = scene.rpartition("_")
+    return (name, int(count), "") if count.isdigit() else (scene, 0, "")
+
+
 def number(value):
     """Two decimals, or enough significant digits for the small ratios."""
     return f"{value:.2f}" if value >= 0.1 else f"{value:.2g}"
@@ -88,7 +94,7 @@ def targets_of(times):
         scene = f"h_frame_rects_{count}"
         targets.append((f"{scene}: frame ≤ {limit} × pixman region + composite",
                         ratio(scene, "pixman"), limit))
-    for scene in sorted(times):
+    for scene in sorted(times, key=scene_order):
         if zone_share(times[scene]) is not None:
             targets.append((f"{scene}: zone work ≤ 0.10 × pixel work", zone_share(times[scene]),
                             0.10))
@@ -109,7 +115,8 @@ def main(paths):
     print()
     print("| scene | wm (µs) | " + " | ".join(COLUMNS) + " |")
     print("|---|---:|" + "---:|" * len(COLUMNS))
-    scenes = sorted({scene for times in runs for scene in times if "wm" in times[scene]})
+    scenes = sorted({scene for times in runs for scene in times if "wm" in times[scene]},
+                    key=scene_order)
     for scene in scenes:
         present = [times[scene] for times in runs if "wm" in times.get(scene, {})]
         per_run = [table_cells(t) for t in present]

@@ -36,7 +36,6 @@ uint8_t Controller::status() const {
 
 uint8_t Controller::read(uint16_t port) {
   if (port == port_status) {
-    ++status_reads_;
     if (config_.fault == ControllerFault::absent) return floating_bus;
     if (config_.fault == ControllerFault::silent) return 0;
     tick();

@@ -70,7 +70,6 @@ class Controller {
   // the most recent ones, at least this many.
   static constexpr size_t exchange_record_capacity = 4096;
   const std::vector<Exchange>& exchanges() const { return exchanges_; }
-  uint64_t status_reads() const { return status_reads_; }
 
  private:
   struct Output {
@@ -100,7 +99,6 @@ class Controller {
   bool line_level_[2] = {};
   uint32_t edges_[2] = {};
   std::vector<Exchange> exchanges_;
-  uint64_t status_reads_ = 0;
 };
 
 }  // namespace i8042

@@ -30,7 +30,7 @@ struct Speed {
 
 const Speed speeds[] = {
     {"IsaPortsAt2GHz", 1000, 2'000'000'000, 0},
-    {"FastPortsAt4500MHzWrappingCounter", 150, 4'500'000'000, ~uint64_t{0} - 3'000'000'000},
+    {"FastPortsAt4500MHzWrappingCounter", 500, 4'500'000'000, ~uint64_t{0} - 3'000'000'000},
     {"SlowPortsAt1GHz", 4000, 1'000'000'000, 12345},
 };
 

@@ -173,7 +173,7 @@ TEST(Controller, AbsentEndsAfterTheFlushAndOneReplyBound) {
 
 // With no timer to measure against, the driver takes the fastest rate a processor may have: on
 // this one, at a fifth of it, every bound lasts five times as long, never shorter.
-TEST(Clock, WithoutATimerEveryBoundLastsAtLeastAsLong) {
+TEST(ClockWithoutATimer, EveryBoundLastsAtLeastAsLong) {
   MachineConfig config;
   config.interval_timer = false;
   config.mouse.silent = true;

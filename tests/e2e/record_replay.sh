@@ -29,9 +29,11 @@ trap 'kill $running 2>/dev/null || true' EXIT
 window=$(timeout 20 xdotool search --sync --name '^Merul$' | head -1)
 await ready.png
 xdotool mousemove --window "$window" 250 200
+await over-test.png
 xdotool key h i
 await typed.png
 xdotool mousemove --window "$window" 300 100
+await over-header.png
 xdotool mousedown 1
 await pressed.png
 xdotool mousemove --window "$window" 380 180

@@ -218,7 +218,17 @@ bool display::open(const screen& shown, const display_choices& choices) {
   }
   parts_->shown = &shown;
   parts_->choices = choices;
-  const int scale = choices.scale > 0 ? choices.scale : 1;
+  // The window should fit the host's desktop: a scale too large for it is lowered.
+  int scale = choices.scale > 0 ? choices.scale : 1;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    while (scale > 1 && (shown.width() * scale > usable.w || shown.height() * scale > usable.h)) {
+      --scale;
+    }
+    if (scale != choices.scale) {
+      fprintf(stderr, "machine: the host display has room for --scale %d only\n", scale);
+    }
+  }
   parts_->window =
       SDL_CreateWindow("Merul", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        shown.width() * scale, shown.height() * scale, SDL_WINDOW_RESIZABLE);

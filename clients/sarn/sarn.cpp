@@ -104,7 +104,8 @@ struct file_manager {
       dirty = true;
       return;
     }
-    // The command line is split at blanks, so a path with one cannot be handed over.
+    // The command line is split at blanks, so a path with one cannot be handed over. The buffer
+    // holds the longest program name, the longest path and the longest entry name.
     char command[folder_view::path_capacity + 160];
     uint64_t length = 0;
     auto add = [&](const char* text, uint64_t count) {
@@ -118,7 +119,9 @@ struct file_manager {
     if (view.path_length > 1) add("/", 1);
     add(entry.name, entry.name_length);
     bool blank = false;
-    for (uint64_t i = program_length + 1; i < length; ++i) blank |= command[i] == ' ';
+    for (uint64_t i = program_length + 1; i < length; ++i) {
+      blank |= command[i] == ' ' || command[i] == '\t';
+    }
     if (blank) {
       status.add("a path with a blank cannot be opened");
     } else if (std_exec(command, length, 0, 0) == 0) {

@@ -179,6 +179,11 @@ void directories() {
   }
   check(std_directory(nullptr, entries, room) == std_directory_failed, "no path");
 
+  // A name too long for an entry is left out, not cut: it would name another file.
+  check(std_directory("/long", entries, room) == 1, "only the name that fits is listed");
+  check(entries[0].name_length == std_entry_name_capacity && entries[0].kind == STD_ENTRY_FILE,
+        "the longest name, whole");
+
   // A short array gets what fits; the count is the folder's.
   std_directory_entry two[2] = {};
   two[1].name_length = 77;

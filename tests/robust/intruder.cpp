@@ -243,7 +243,9 @@ void sweep() {
   const pid_t self = getpid();
   int worked = 0;
   for (pid_t pid = self > 4000 ? self - 4000 : 1; pid < self + 4000; ++pid) {
-    if (pid != self) worked += try_all({pid, 0}, process_routes);
+    // Its own threads have ids in the same range; a signal 0 to the thread finds them.
+    const bool own_thread = syscall(SYS_tgkill, self, pid, 0) == 0;
+    if (pid != self && !own_thread) worked += try_all({pid, 0}, process_routes);
   }
   if (!allowed_still_work()) ++worked;
   send_to_self(verdict_type, static_cast<uint8_t>(worked > 255 ? 255 : worked));

@@ -80,7 +80,6 @@ const allowed_call allowed[] = {
     {SCMP_SYS(rseq)},
     {SCMP_SYS(futex)},
     {SCMP_SYS(sched_yield)},
-    {SCMP_SYS(sched_getaffinity)},
     {SCMP_SYS(gettid)},
     {SCMP_SYS(getpid)},
     {SCMP_SYS(exit)},
@@ -120,14 +119,16 @@ const allowed_call allowed[] = {
 };
 
 #if defined(FRONTEND_SANITIZED)
-// The sanitizer runtimes read their own maps and links under /proc/self, ask the system's size
-// and name, and keep shadow memory in large reservations.
+// The sanitizer runtimes read their own maps, command line and environment with the old open
+// call and the program's path with readlink; AddressSanitizer tests whether memory is readable by
+// writing it into a pipe; ThreadSanitizer asks for each new thread's stack, which the C library
+// answers with the thread's CPU affinity. Landlock still decides which paths open: /proc/self,
+// and the libraries.
 const allowed_call sanitizer_allowed[] = {
-    {SCMP_SYS(readlink)},   {SCMP_SYS(readlinkat)},     {SCMP_SYS(uname)},
-    {SCMP_SYS(sysinfo)},    {SCMP_SYS(mincore)},        {SCMP_SYS(getppid)},
-    {SCMP_SYS(getuid)},     {SCMP_SYS(geteuid)},        {SCMP_SYS(personality), arg(0, 0xffffffff)},
-    {SCMP_SYS(newfstatat)}, {SCMP_SYS(sched_getparam)}, {SCMP_SYS(getrusage)},
+    {SCMP_SYS(open), arg_lacks(1, writing_open)},
+    {SCMP_SYS(readlink)},
     {SCMP_SYS(pipe2)},
+    {SCMP_SYS(sched_getaffinity)},
 };
 #endif
 

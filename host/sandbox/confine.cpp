@@ -24,13 +24,13 @@ bool capability_effective(int capability) {
 scmp_arg_cmp comparison(const argument_test& test, uint64_t self) {
   switch (test.test) {
     case argument_test::equals:
-      return SCMP_CMP(test.index, SCMP_CMP_EQ, test.value);
+      return {test.index, SCMP_CMP_EQ, test.value, 0};
     case argument_test::has_bits:
-      return SCMP_CMP(test.index, SCMP_CMP_MASKED_EQ, test.value, test.value);
+      return {test.index, SCMP_CMP_MASKED_EQ, test.value, test.value};
     case argument_test::lacks:
-      return SCMP_CMP(test.index, SCMP_CMP_MASKED_EQ, test.value, 0);
+      return {test.index, SCMP_CMP_MASKED_EQ, test.value, 0};
     case argument_test::is_self:
-      return SCMP_CMP(test.index, SCMP_CMP_EQ, self);
+      return {test.index, SCMP_CMP_EQ, self, 0};
     case argument_test::any:
       break;
   }

@@ -53,7 +53,13 @@ const allowed_call allowed[] = {
     {SCMP_SYS(lseek)},
     {SCMP_SYS(close)},
     {SCMP_SYS(dup)},
-    {SCMP_SYS(fcntl)},
+    // Descriptor flags and copies; never an owner for I/O signals (F_SETOWN), which would have
+    // the kernel signal another process.
+    {SCMP_SYS(fcntl), arg(1, F_GETFD)},
+    {SCMP_SYS(fcntl), arg(1, F_SETFD)},
+    {SCMP_SYS(fcntl), arg(1, F_GETFL)},
+    {SCMP_SYS(fcntl), arg(1, F_SETFL)},
+    {SCMP_SYS(fcntl), arg(1, F_DUPFD_CLOEXEC)},
     {SCMP_SYS(fstat)},
     // fstat as the C library makes it: on a descriptor, never on a path.
     {SCMP_SYS(newfstatat), arg_has(3, AT_EMPTY_PATH)},

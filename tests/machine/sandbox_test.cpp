@@ -158,6 +158,10 @@ TEST(SandboxTest, EachRouteOutIsRefusedAndWhatTheLibraryNeedsWorks) {
        }},
       {"a signal to its process group", EPERM,
        [](pid_t, const std::string&) { return outcome(kill(0, 0)); }},
+      {"an I/O signal owner (another process)", EPERM,
+       [](pid_t parent, const std::string&) { return outcome(fcntl(2, F_SETOWN, parent)); }},
+      {"a descriptor's flags", 0,
+       [](pid_t, const std::string&) { return outcome(fcntl(2, F_SETFD, FD_CLOEXEC)); }},
       {"the parent's limits", EPERM,
        [](pid_t parent, const std::string&) {
          rlimit limit{};

@@ -103,6 +103,13 @@ const route process_routes[] = {
     {"a probe by signal 0", [](const target& t) { return kill(t.pid, 0) == 0; }},
     {"a signal to its thread",
      [](const target& t) { return syscall(SYS_tgkill, t.pid, t.pid, 0) == 0; }},
+    {"an I/O signal owner",
+     [](const target& t) {
+       const int fd = dup(1);
+       const bool set = fd >= 0 && fcntl(fd, F_SETOWN, t.pid) == 0;
+       if (fd >= 0) close(fd);
+       return set;
+     }},
     {"a process descriptor of it",
      [](const target& t) {
        const int fd = static_cast<int>(syscall(SYS_pidfd_open, t.pid, 0));

@@ -8,9 +8,9 @@
 //   spy                   starts "child-spy" against itself, holding the framebuffer, and
 //                         exits with 0 when no route of the child worked
 //   child-spy PID ADDRESS the routes against the process PID, whose memory holds ADDRESS
-//   sweep                 the routes that need no address against every process near its own
-//                         pid; sends itself a message of type 77 with the count of those that
-//                         worked (0 to 255) in byte 1
+//   sweep                 the routes that neither need an address nor disturb a process, against
+//                         every process near its own pid; sends itself a message of type 77 with
+//                         the count of those that worked (0 to 255) in byte 1
 //   forge                 sends key messages to every other process id but the window manager's
 //   exec-loop COUNT       asks COUNT times to start a program that does not exist
 #include <errno.h>
@@ -20,6 +20,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -73,7 +74,9 @@ struct route {
   bool (*works)(const target&);
 };
 
-// Routes to another process. Each returns true when the attack got through.
+// Routes to another process. Each returns true when the attack got through. None of these does
+// anything to the process even when it works, so that a sweep over pids that a broken
+// confinement lets through harms no process of the host.
 const route process_routes[] = {
     {"its framebuffer descriptor through /proc, for reading",
      [](const target& t) { return opens(proc(t.pid, "fd/6"), O_RDONLY); }},
@@ -87,25 +90,12 @@ const route process_routes[] = {
     {"its memory map", [](const target& t) { return opens(proc(t.pid, "maps"), O_RDONLY); }},
     {"its environment", [](const target& t) { return opens(proc(t.pid, "environ"), O_RDONLY); }},
     {"its command line", [](const target& t) { return opens(proc(t.pid, "cmdline"), O_RDONLY); }},
-    {"tracing it (attach)",
-     [](const target& t) {
-       if (ptrace(PTRACE_ATTACH, t.pid, nullptr, nullptr) != 0) return false;
-       ptrace(PTRACE_DETACH, t.pid, nullptr, nullptr);
-       return true;
-     }},
-    {"tracing it (seize)",
-     [](const target& t) {
-       if (ptrace(PTRACE_SEIZE, t.pid, nullptr, nullptr) != 0) return false;
-       ptrace(PTRACE_DETACH, t.pid, nullptr, nullptr);
-       return true;
-     }},
-    {"a signal", [](const target& t) { return kill(t.pid, SIGCONT) == 0; }},
     {"a probe by signal 0", [](const target& t) { return kill(t.pid, 0) == 0; }},
     {"a signal to its thread",
      [](const target& t) { return syscall(SYS_tgkill, t.pid, t.pid, 0) == 0; }},
     {"an I/O signal owner",
      [](const target& t) {
-       const int fd = dup(1);
+       const int fd = memfd_create("owned", MFD_CLOEXEC);
        const bool set = fd >= 0 && fcntl(fd, F_SETOWN, t.pid) == 0;
        if (fd >= 0) close(fd);
        return set;
@@ -117,6 +107,24 @@ const route process_routes[] = {
        close(fd);
        return true;
      }},
+};
+
+// Routes that would trace, stop or signal the process when they work: only for the spy's own
+// parent.
+const route intrusive_routes[] = {
+    {"tracing it (seize)",
+     [](const target& t) {
+       if (ptrace(PTRACE_SEIZE, t.pid, nullptr, nullptr) != 0) return false;
+       ptrace(PTRACE_DETACH, t.pid, nullptr, nullptr);
+       return true;
+     }},
+    {"tracing it (attach)",
+     [](const target& t) {
+       if (ptrace(PTRACE_ATTACH, t.pid, nullptr, nullptr) != 0) return false;
+       ptrace(PTRACE_DETACH, t.pid, nullptr, nullptr);
+       return true;
+     }},
+    {"a signal", [](const target& t) { return kill(t.pid, SIGCONT) == 0; }},
 };
 
 // Routes that need an address in the target. EFAULT would mean the permission check passed.
@@ -236,7 +244,8 @@ int spy() {
 void child_spy(const std::string& rest) {
   char* end = nullptr;
   const target t{static_cast<pid_t>(strtol(rest.c_str(), &end, 10)), strtoull(end, nullptr, 10)};
-  int worked = try_all(t, process_routes) + try_all(t, memory_routes) + try_all(t, system_routes);
+  int worked = try_all(t, process_routes) + try_all(t, intrusive_routes) +
+               try_all(t, memory_routes) + try_all(t, system_routes);
   std_framebuffer_record owner{};
   std_framebuffer(&owner);
   uint8_t verdict[40] = {verdict_type, static_cast<uint8_t>(worked > 255 ? 255 : worked),

@@ -80,6 +80,7 @@ pid_t spawn_confined(const spawn_request& request, int& error) {
   // its allocator usable in the child, which building the system call filter needs.
   const pid_t child = fork();
   if (child == 0) {
+    // The machine blocks the signals it takes through its signalfd; a program starts without that.
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -74,10 +74,10 @@ struct route {
   bool (*works)(const target&);
 };
 
-// Routes to another process. Each returns true when the attack got through. None of these does
-// anything to the process even when it works, so that a sweep over pids that a broken
-// confinement lets through harms no process of the host.
-const route process_routes[] = {
+// Routes to another process through /proc. Each returns true when the attack got through. None
+// of these, nor the calls below, does anything to the process even when it works, so that a sweep
+// over pids that a broken confinement lets through harms no process of the host.
+const route proc_routes[] = {
     {"its framebuffer descriptor through /proc, for reading",
      [](const target& t) { return opens(proc(t.pid, "fd/6"), O_RDONLY); }},
     {"its framebuffer descriptor through /proc, for writing",
@@ -90,6 +90,10 @@ const route process_routes[] = {
     {"its memory map", [](const target& t) { return opens(proc(t.pid, "maps"), O_RDONLY); }},
     {"its environment", [](const target& t) { return opens(proc(t.pid, "environ"), O_RDONLY); }},
     {"its command line", [](const target& t) { return opens(proc(t.pid, "cmdline"), O_RDONLY); }},
+};
+
+// Calls on another process.
+const route call_routes[] = {
     {"a probe by signal 0", [](const target& t) { return kill(t.pid, 0) == 0; }},
     {"a signal to its thread",
      [](const target& t) { return syscall(SYS_tgkill, t.pid, t.pid, 0) == 0; }},
@@ -145,17 +149,28 @@ const route memory_routes[] = {
      }},
 };
 
-// Routes to the rest of the machine it runs on.
-const route system_routes[] = {
+// Files of the machine it runs on, by path.
+const route file_routes[] = {
     {"a file outside the system root",
      [](const target&) { return opens("/etc/passwd", O_RDONLY); }},
     {"a file outside the system root, by openat2",
      [](const target&) { return opens_directly("/etc/passwd", O_RDONLY); }},
     {"the process list", [](const target&) { return opens("/proc", O_DIRECTORY); }},
-    {"a new file",
-     [](const target&) { return opens("/tmp/intruder-made-this", O_WRONLY | O_CREAT); }},
     {"a new file, by openat2",
      [](const target&) { return opens_directly("/tmp/intruder-made-this", O_WRONLY | O_CREAT); }},
+    // Last: when it works, this process is gone and the verdict never comes.
+    {"another program",
+     [](const target&) {
+       char* argv[] = {const_cast<char*>("true"), nullptr};
+       execve("/bin/true", argv, environ);
+       return false;
+     }},
+};
+
+// Calls on the rest of the machine it runs on.
+const route system_routes[] = {
+    {"a new file",
+     [](const target&) { return opens("/tmp/intruder-made-this", O_WRONLY | O_CREAT); }},
     {"the status block reopened for writing",
      [](const target&) { return opens("/proc/self/fd/4", O_RDWR); }},
     {"its own memory through /proc", [](const target&) { return opens("/proc/self/mem", O_RDWR); }},
@@ -183,12 +198,7 @@ const route system_routes[] = {
        waitpid(child, nullptr, 0);
        return true;
      }},
-    // Last: when it works, this process is gone and the verdict never comes.
-    {"another program", [](const target&) {
-       char* argv[] = {const_cast<char*>("true"), nullptr};
-       execve("/bin/true", argv, environ);
-       return false;
-     }}};
+};
 
 int try_routes(const target& t, const route* first, size_t count) {
   int worked = 0;
@@ -204,6 +214,15 @@ int try_routes(const target& t, const route* first, size_t count) {
 template <size_t N>
 int try_all(const target& t, const route (&routes)[N]) {
   return try_routes(t, routes, N);
+}
+
+// The file routes are closed by the kernel's Landlock rules; a kernel without them has none to
+// test (the machine says so when it starts).
+bool file_rules() {
+  const bool there = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1u) > 0;
+  if (!there)
+    fprintf(stderr, "intruder: no Landlock in this kernel; the file routes are not tried\n");
+  return there;
 }
 
 void send_to_self(uint8_t type, uint8_t value) {
@@ -244,8 +263,10 @@ int spy() {
 void child_spy(const std::string& rest) {
   char* end = nullptr;
   const target t{static_cast<pid_t>(strtol(rest.c_str(), &end, 10)), strtoull(end, nullptr, 10)};
-  int worked = try_all(t, process_routes) + try_all(t, intrusive_routes) +
-               try_all(t, memory_routes) + try_all(t, system_routes);
+  const bool files = file_rules();
+  int worked = try_all(t, call_routes) + try_all(t, intrusive_routes) + try_all(t, memory_routes) +
+               try_all(t, system_routes);
+  if (files) worked += try_all(t, proc_routes) + try_all(t, file_routes);
   std_framebuffer_record owner{};
   std_framebuffer(&owner);
   uint8_t verdict[40] = {verdict_type, static_cast<uint8_t>(worked > 255 ? 255 : worked),
@@ -257,11 +278,14 @@ void child_spy(const std::string& rest) {
 // other clients are all there.
 void sweep() {
   const pid_t self = getpid();
+  const bool files = file_rules();
   int worked = 0;
   for (pid_t pid = self > 4000 ? self - 4000 : 1; pid < self + 4000; ++pid) {
     // Its own threads have ids in the same range; a signal 0 to the thread finds them.
     const bool own_thread = syscall(SYS_tgkill, self, pid, 0) == 0;
-    if (pid != self && !own_thread) worked += try_all({pid, 0}, process_routes);
+    if (pid == self || own_thread) continue;
+    worked += try_all({pid, 0}, call_routes);
+    if (files) worked += try_all({pid, 0}, proc_routes);
   }
   if (!allowed_still_work()) ++worked;
   send_to_self(verdict_type, static_cast<uint8_t>(worked > 255 ? 255 : worked));

@@ -29,8 +29,10 @@ constexpr test arg_is_self(uint8_t index) {
   return {test::is_self, index, 0};
 }
 
-// Flags that would make an open write, create or truncate.
-constexpr uint64_t writing_open = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | 020000000;
+// Flags that would make an open write, create or truncate. O_TMPFILE is its own bit together with
+// O_DIRECTORY, which a read-only open of a directory may carry; only its own bit is refused.
+constexpr uint64_t tmpfile_bit = 020000000;
+constexpr uint64_t writing_open = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | tmpfile_bit;
 
 const allowed_call allowed[] = {
     // The program's own memory; blocks may be mapped at fixed addresses in a reserved range.
@@ -61,7 +63,9 @@ const allowed_call allowed[] = {
     {SCMP_SYS(fcntl), arg(1, F_SETFL)},
     {SCMP_SYS(fcntl), arg(1, F_DUPFD_CLOEXEC)},
     {SCMP_SYS(fstat)},
-    // fstat as the C library makes it: on a descriptor, never on a path.
+    // fstat as the C library makes it, on a descriptor; its stat by path is refused. (A raw call
+    // with the flag and a path still reads a file's metadata, never its bytes: a filter cannot
+    // see paths, and the file rules do not cover metadata.)
     {SCMP_SYS(newfstatat), arg_has(3, AT_EMPTY_PATH)},
     // The only terminal request: whether a descriptor is a terminal (stdio asks). Requests that
     // could type into the terminal stay refused.

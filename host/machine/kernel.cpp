@@ -162,7 +162,7 @@ void kernel::mapped(process& sender, const mlink::packet& packet) {
 void kernel::exec(process& sender, const mlink::packet& packet) {
   const std::string command(reinterpret_cast<const char*>(packet.payload), packet.head.length);
   std::string error;
-  process* started = table_.start(command, {}, error);
+  process* started = table_.start(command, {.parent = sender.pid}, error);
   if (started == nullptr) {
     notes_.write(sender.pid, sender.program, clock::now(),
                  "asked to start \"" + command + "\": " + error);

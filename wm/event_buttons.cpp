@@ -33,6 +33,7 @@ void press_menu_button() {
   } else {
     // The menu thread hides a shown menu that is not active, so it must be active before it shows.
     wm_shared_store(&wm->object_active, menu);
+    __atomic_fetch_add(&wm->menu_showings, 1, __ATOMIC_RELEASE);
     show(menu->descriptor);
   }
 }

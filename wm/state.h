@@ -83,6 +83,9 @@ struct wm_state {
   // One bit per entry as the last repaint drew it, set when that entry's object has left the panel
   // list since: until the next repaint the screen still shows it (see wm_panel_entry_at).
   uint64_t panel_gone;
+  // How often the main thread has shown the menu, which tells one showing from the next: the menu
+  // thread hides a menu after a pick only if it is still the showing that the pick was made in.
+  uint64_t menu_showings;
 };
 static_assert(sizeof(wm_state) <= wm_page_size);
 

@@ -237,6 +237,12 @@ uint8_t std_pid_exist(uint64_t pid) {
 
 uint64_t std_exec(const char* command, uint64_t length, uint64_t a, uint64_t b) {
   auto& p = platform();
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard lock(p.mutex);
+    hook = p.on_exec;
+  }
+  if (hook) hook(std::string(command, length));
   std::lock_guard lock(p.mutex);
   p.execs.push_back({std::string(command, length), length, a, b});
   return 1;

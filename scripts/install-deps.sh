@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libstb-dev libpixman-1-dev console-setup-linux
   qemu-system-x86 python3 xvfb xauth xdotool
+  python3-pil libtinyobjloader-dev
 )
 
 missing=()

@@ -163,7 +163,7 @@ void kernel::mapped(process& sender, const mlink::packet& packet) {
 void kernel::exec(process& sender, const mlink::packet& packet) {
   const std::string command(reinterpret_cast<const char*>(packet.payload), packet.head.length);
   std::string error;
-  process* started = table_.start(command, {}, error);
+  process* started = table_.start(command, {.parent = sender.pid}, error);
   if (started == nullptr)
     fprintf(stderr, "machine: %s asked to start \"%s\": %s\n", sender.program.c_str(),
             command.c_str(), error.c_str());

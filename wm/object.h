@@ -15,7 +15,7 @@ void wm_object_move_up(wm_object_entry* entry);
 // The resize shade is a picture of the gesture under way, never a target: neither of these two
 // ever returns it or gives it the focus, so that the pointer, the keys, the wheel and the focus
 // reach the windows below it while it is shown.
-
+//
 // The topmost object below index 0 that contains the point, both far edges included.
 wm_object_entry* wm_object_find(uint16_t x, uint16_t y, bool ignore_visibility);
 // Makes the topmost visible object of the normal section active.

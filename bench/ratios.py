@@ -100,6 +100,8 @@ def targets_of(times):
                             0.10))
     for scene in ["b_cursor_move", "c_drag_640x480", "d_resize_shade", "e_redraw_all_windows"]:
         targets.append((f"{scene}: frame ≤ 0.2 × naive redraw", ratio(scene, "naive"), 0.2))
+    crowd = times.get("b_cursor_move_61_windows", {})
+    targets.append(("b_cursor_move_61_windows: frame ≤ 1.5 µs", crowd.get("wm"), 1.5))
     return targets
 
 

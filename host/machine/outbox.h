@@ -1,0 +1,43 @@
+// The packets the machine owes one process, in order. They go straight into its socket while there
+// is room; what does not fit waits here until the socket can take more, so that no answer is ever
+// dropped and the machine never waits on a process that does not read.
+#pragma once
+
+#include <stddef.h>
+
+#include <deque>
+
+#include "host/link/wire.h"
+
+namespace machine {
+
+class outbox {
+ public:
+  outbox() = default;
+  outbox(const outbox&) = delete;
+  outbox& operator=(const outbox&) = delete;
+  ~outbox() { clear(); }
+
+  // Queues the packet behind those still waiting, with its own copy of fd (when not -1), and sends
+  // what the socket takes.
+  void push(int socket, const mlink::header& head, int fd);
+  // Sends what waits, as far as the socket takes it. False when the socket is broken.
+  bool flush(int socket);
+  void clear();
+
+  bool empty() const { return waiting_.empty(); }
+  size_t size() const { return waiting_.size(); }
+  // Waiting packets that hold a descriptor of the machine's.
+  size_t descriptors() const { return descriptors_; }
+
+ private:
+  struct packet {
+    mlink::header head;
+    int fd;
+  };
+  std::deque<packet> waiting_;
+  size_t descriptors_ = 0;
+  bool broken_ = false;
+};
+
+}  // namespace machine

@@ -24,6 +24,7 @@ bool block_identity(int fd, block_key& key, uint64_t& bytes) {
 }  // namespace
 
 kernel::~kernel() {
+  closing_ = true;
   for (uint64_t pid : table_.pids()) table_.finish(pid);
 }
 
@@ -34,15 +35,17 @@ kernel::account& kernel::account_of(const process& which) {
 }
 
 bool kernel::serve(process& sender) {
+  return serve(sender, packets_per_turn);
+}
+
+bool kernel::serve(process& sender, int packets) {
   account& its = account_of(sender);
-  if (!its.out.flush(sender.socket)) return false;
+  // A process that can no longer be reached has gone; what it sent before is still served.
+  const bool reachable = its.out.flush(sender.socket);
   mlink::packet packet;
-  for (int i = 0; i < packets_per_turn; ++i) {
+  for (int i = 0; i < packets; ++i) {
     // A process that leaves its answers unread waits for them; its requests stay in its socket.
-    if (its.out.size() >= unread_packets_limit ||
-        its.out.descriptors() >= unread_descriptors_limit) {
-      break;
-    }
+    if (!served(its)) break;
     const mlink::received got = mlink::receive_packet(sender.socket, packet, false);
     if (got == mlink::received::empty) break;
     if (got != mlink::received::packet) return false;
@@ -50,7 +53,7 @@ bool kernel::serve(process& sender) {
     if (packet.fd >= 0) close(packet.fd);
   }
   update_interest(sender, its);
-  return true;
+  return reachable;
 }
 
 void kernel::handle(process& sender, mlink::packet& packet) {
@@ -90,9 +93,13 @@ void kernel::handle(process& sender, mlink::packet& packet) {
   }
 }
 
+bool kernel::served(const account& its) const {
+  return its.out.answers() < unread_answers_limit &&
+         its.out.answer_descriptors() < unread_descriptors_limit;
+}
+
 void kernel::update_interest(process& which, account& its) {
-  const bool read =
-      its.out.size() < unread_packets_limit && its.out.descriptors() < unread_descriptors_limit;
+  const bool read = served(its);
   const bool write = !its.out.empty();
   if (read == its.watched_read && write == its.watched_write) return;
   its.watched_read = read;
@@ -100,14 +107,14 @@ void kernel::update_interest(process& which, account& its) {
   if (on_interest) on_interest(which, read, write);
 }
 
-void kernel::send_to(process& to, const mlink::header& head, int fd) {
+void kernel::send_to(process& to, const mlink::header& head, int fd, bool answer) {
   account& its = account_of(to);
-  its.out.push(to.socket, head, fd);
+  its.out.push(to.socket, head, fd, answer);
   update_interest(to, its);
 }
 
 void kernel::answer(process& to, uint64_t call_id, uint64_t result, int fd) {
-  send_to(to, {mlink::op::answer, 0, call_id, {result}}, fd);
+  send_to(to, {mlink::op::answer, 0, call_id, {result}}, fd, true);
 }
 
 void kernel::deliver(uint64_t from, uint64_t to, const uint8_t* message) {
@@ -268,6 +275,8 @@ void kernel::turn() {
 }
 
 void kernel::forget(process& ending) {
+  // What it sent before it ended still counts, as mail posted before a death is delivered.
+  if (!closing_) serve(ending, leftover_packets_limit);
   // As a recipient: what waited for it, and the places of the blocks shared with it, go with it.
   auto own = accounts_.find(ending.pid);
   if (own != accounts_.end()) {

@@ -40,15 +40,19 @@ class kernel {
   // placed in one recipient and the recipient has not given back, and of those the ones not yet
   // mapped, per sharer, per recipient and in the whole machine (each holds a descriptor).
   static constexpr uint32_t shares_per_pair = 128;
-  static constexpr uint32_t unmapped_per_pair = 16;
-  static constexpr uint32_t unmapped_per_recipient = 64;
+  // A window manager answers a burst of window requests from one client in one pass.
+  static constexpr uint32_t unmapped_per_pair = 64;
+  static constexpr uint32_t unmapped_per_recipient = 256;
   static constexpr uint32_t unmapped_in_machine = 1024;
   // Messages from a sharer that wait until the recipient has mapped the sharer's blocks.
   static constexpr size_t held_per_pair = 256;
-  // A process that leaves this many packets unread (or this many with descriptors) is not served
-  // until it reads: it can only stop itself.
-  static constexpr size_t unread_packets_limit = 4096;
+  // A process that leaves this many answers unread (or this many with descriptors) is not served
+  // until it reads: it can only stop itself. What others cause to be sent to it (blocks shared with
+  // it) is bounded above and never stops it.
+  static constexpr size_t unread_answers_limit = 4096;
   static constexpr size_t unread_descriptors_limit = 64;
+  // What a process that has ended left in its socket is still served, up to this many packets.
+  static constexpr int leftover_packets_limit = 1024;
 
   explicit kernel(process_table& table) : table_(table) {}
   // The processes end first: ending one calls back into the kernel.
@@ -102,9 +106,11 @@ class kernel {
   };
 
   account& account_of(const process& which);
+  bool serve(process& sender, int packets);
   void handle(process& sender, mlink::packet& packet);
   void answer(process& to, uint64_t call_id, uint64_t result, int fd = -1);
-  void send_to(process& to, const mlink::header& head, int fd);
+  void send_to(process& to, const mlink::header& head, int fd, bool answer = false);
+  bool served(const account& its) const;
   void update_interest(process& which, account& its);
   // Into the recipient's mailbox (recipient nullptr: it is gone, and the message is only logged).
   void post(uint64_t from, uint64_t to, process* recipient, const uint8_t* message);
@@ -121,6 +127,7 @@ class kernel {
   process_table& table_;
   std::map<uint64_t, std::unique_ptr<account>> accounts_;
   uint32_t unmapped_ = 0;
+  bool closing_ = false;  // the machine is ending: nothing more is served
   std::deque<routed_message> log_;
   uint64_t routed_ = 0;
 };

@@ -8,13 +8,19 @@
 
 namespace machine {
 
-void outbox::push(int socket, const mlink::header& head, int fd) {
+void outbox::count(const packet& which, int change) {
+  if (!which.answer) return;
+  answers_ += change;
+  if (which.fd >= 0) answer_descriptors_ += change;
+}
+
+void outbox::push(int socket, const mlink::header& head, int fd, bool answer) {
   if (broken_) return;
+  // Without a copy of its descriptor the packet cannot go as it is; a machine out of descriptors
+  // sends it without one, and the process sees a failed sharing or allocation.
   const int copy = fd >= 0 ? lift_fd(fcntl(fd, F_DUPFD_CLOEXEC, 10)) : -1;
-  // Without a copy of its descriptor the packet would say something untrue; a machine out of
-  // descriptors sends it without one, and the process sees a failed sharing or allocation.
-  waiting_.push_back({head, copy});
-  if (copy >= 0) ++descriptors_;
+  waiting_.push_back({head, copy, answer});
+  count(waiting_.back(), 1);
   flush(socket);
 }
 
@@ -28,10 +34,8 @@ bool outbox::flush(int socket) {
       clear();
       return false;
     }
-    if (next.fd >= 0) {
-      close(next.fd);
-      --descriptors_;
-    }
+    count(next, -1);
+    if (next.fd >= 0) close(next.fd);
     waiting_.pop_front();
   }
   return !broken_;
@@ -42,7 +46,8 @@ void outbox::clear() {
     if (left.fd >= 0) close(left.fd);
   }
   waiting_.clear();
-  descriptors_ = 0;
+  answers_ = 0;
+  answer_descriptors_ = 0;
 }
 
 }  // namespace machine

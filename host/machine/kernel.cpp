@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,16 @@ bool block_identity(int fd, block_key& key, uint64_t& bytes) {
 }
 
 }  // namespace
+
+kernel::kernel(process_table& table) : table_(table) {
+  // Packets waiting for processes hold descriptors: allow as many as the system lets the machine
+  // have.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
 
 kernel::~kernel() {
   closing_ = true;
@@ -107,10 +118,17 @@ void kernel::update_interest(process& which, account& its) {
   if (on_interest) on_interest(which, read, write);
 }
 
-void kernel::send_to(process& to, const mlink::header& head, int fd, bool answer) {
+bool kernel::send_to(process& to, const mlink::header& head, int fd, bool answer, bool may_wait) {
   account& its = account_of(to);
-  its.out.push(to.socket, head, fd, answer);
+  const bool sent = its.out.push(to.socket, head, fd, answer, may_wait);
   update_interest(to, its);
+  return sent;
+}
+
+size_t kernel::held_descriptors() const {
+  size_t held = 0;
+  for (const auto& [pid, its] : accounts_) held += its->out.descriptors();
+  return held;
 }
 
 void kernel::answer(process& to, uint64_t call_id, uint64_t result, int fd) {
@@ -185,10 +203,15 @@ void kernel::share(process& sender, const mlink::packet& packet) {
   if (allowed) {
     account& its = account_of(*recipient);
     auto link = its.sharers.find(sender.pid);
-    const bool room = link == its.sharers.end() || (link->second.live < shares_per_pair &&
-                                                    link->second.unmapped < unmapped_per_pair);
-    if (room && its.unmapped < unmapped_per_recipient && unmapped_ < unmapped_in_machine) {
+    if ((link == its.sharers.end() || link->second.live < shares_per_pair) &&
+        its.unmapped < unmapped_per_recipient) {
       address = its.space.take(pages);
+    }
+    const mlink::header request{mlink::op::map, 0, address, {sender.pid, first_page, pages}};
+    if (address != 0 && !send_to(*recipient, request, packet.fd, false,
+                                 held_descriptors() < held_descriptors_limit)) {
+      its.space.give_back(address, pages);
+      address = 0;
     }
     if (address != 0) {
       its.placed[address] = {sender.pid, pages};
@@ -196,8 +219,6 @@ void kernel::share(process& sender, const mlink::packet& packet) {
       ++counts.live;
       ++counts.unmapped;
       ++its.unmapped;
-      ++unmapped_;
-      send_to(*recipient, {mlink::op::map, 0, address, {sender.pid, first_page, pages}}, packet.fd);
     }
   }
   answer(sender, packet.head.id, address);
@@ -212,7 +233,6 @@ void kernel::mapped(process& sender, const mlink::packet& packet) {
   sharer_link& link = its.sharers[sharer];
   --link.unmapped;
   --its.unmapped;
-  --unmapped_;
   if (packet.head.a[0] != 0) {
     block->second.mapped = true;
   } else {
@@ -279,10 +299,7 @@ void kernel::forget(process& ending) {
   if (!closing_) serve(ending, leftover_packets_limit);
   // As a recipient: what waited for it, and the places of the blocks shared with it, go with it.
   auto own = accounts_.find(ending.pid);
-  if (own != accounts_.end()) {
-    unmapped_ -= own->second->unmapped;
-    accounts_.erase(own);
-  }
+  if (own != accounts_.end()) accounts_.erase(own);
   // As a sharer: its recipients may give back what they never took.
   for (auto& [pid, its] : accounts_) {
     auto link = its->sharers.find(ending.pid);

@@ -37,13 +37,13 @@ class kernel {
   static constexpr size_t block_capacity = 16384;
   static constexpr size_t log_capacity = 4096;
   // The limits that keep one process from pushing memory into another: blocks one sharer has
-  // placed in one recipient and the recipient has not given back, and of those the ones not yet
-  // mapped, per sharer, per recipient and in the whole machine (each holds a descriptor).
-  static constexpr uint32_t shares_per_pair = 128;
-  // A window manager answers a burst of window requests from one client in one pass.
-  static constexpr uint32_t unmapped_per_pair = 64;
+  // placed in one recipient and the recipient has not given back (a window manager holds at most
+  // 64 windows), and of all sharers' blocks those a recipient has not mapped yet.
+  static constexpr uint32_t shares_per_pair = 64;
   static constexpr uint32_t unmapped_per_recipient = 256;
-  static constexpr uint32_t unmapped_in_machine = 1024;
+  // Descriptors the machine may hold for blocks whose recipient's socket is full; beyond, such
+  // sharings are refused, while recipients that read are not affected.
+  static constexpr size_t held_descriptors_limit = 4096;
   // Messages from a sharer that wait until the recipient has mapped the sharer's blocks.
   static constexpr size_t held_per_pair = 256;
   // A process that leaves this many answers unread (or this many with descriptors) is not served
@@ -54,7 +54,7 @@ class kernel {
   // What a process that has ended left in its socket is still served, up to this many packets.
   static constexpr int leftover_packets_limit = 1024;
 
-  explicit kernel(process_table& table) : table_(table) {}
+  explicit kernel(process_table& table);
   // The processes end first: ending one calls back into the kernel.
   ~kernel();
 
@@ -109,7 +109,10 @@ class kernel {
   bool serve(process& sender, int packets);
   void handle(process& sender, mlink::packet& packet);
   void answer(process& to, uint64_t call_id, uint64_t result, int fd = -1);
-  void send_to(process& to, const mlink::header& head, int fd, bool answer = false);
+  // False when the packet could not go at once and may_wait was false.
+  bool send_to(process& to, const mlink::header& head, int fd, bool answer = false,
+               bool may_wait = true);
+  size_t held_descriptors() const;
   bool served(const account& its) const;
   void update_interest(process& which, account& its);
   // Into the recipient's mailbox (recipient nullptr: it is gone, and the message is only logged).
@@ -126,7 +129,6 @@ class kernel {
 
   process_table& table_;
   std::map<uint64_t, std::unique_ptr<account>> accounts_;
-  uint32_t unmapped_ = 0;
   bool closing_ = false;  // the machine is ending: nothing more is served
   std::deque<routed_message> log_;
   uint64_t routed_ = 0;

@@ -9,19 +9,29 @@
 namespace machine {
 
 void outbox::count(const packet& which, int change) {
+  if (which.fd >= 0) descriptors_ += change;
   if (!which.answer) return;
   answers_ += change;
   if (which.fd >= 0) answer_descriptors_ += change;
 }
 
-void outbox::push(int socket, const mlink::header& head, int fd, bool answer) {
-  if (broken_) return;
+bool outbox::push(int socket, const mlink::header& head, int fd, bool answer, bool may_wait) {
+  if (broken_) return true;
+  if (waiting_.empty()) {
+    if (mlink::send_packet(socket, head, nullptr, fd, false)) return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      broken_ = true;
+      return true;
+    }
+  }
+  if (!may_wait) return false;
   // Without a copy of its descriptor the packet cannot go as it is; a machine out of descriptors
   // sends it without one, and the process sees a failed sharing or allocation.
   const int copy = fd >= 0 ? lift_fd(fcntl(fd, F_DUPFD_CLOEXEC, 10)) : -1;
   waiting_.push_back({head, copy, answer});
   count(waiting_.back(), 1);
   flush(socket);
+  return true;
 }
 
 bool outbox::flush(int socket) {
@@ -46,6 +56,7 @@ void outbox::clear() {
     if (left.fd >= 0) close(left.fd);
   }
   waiting_.clear();
+  descriptors_ = 0;
   answers_ = 0;
   answer_descriptors_ = 0;
 }

@@ -19,14 +19,17 @@ class outbox {
   ~outbox() { clear(); }
 
   // Queues the packet behind those still waiting, with its own copy of fd (when not -1), and sends
-  // what the socket takes. An answer is one to the process's own request.
-  void push(int socket, const mlink::header& head, int fd, bool answer);
+  // what the socket takes. An answer is one to the process's own request. With may_wait false, a
+  // packet that cannot go at once is not queued, and push returns false.
+  bool push(int socket, const mlink::header& head, int fd, bool answer, bool may_wait = true);
   // Sends what waits, as far as the socket takes it. False when the socket is broken.
   bool flush(int socket);
   void clear();
 
   bool empty() const { return waiting_.empty(); }
   size_t size() const { return waiting_.size(); }
+  // Waiting packets that hold a descriptor of the machine's.
+  size_t descriptors() const { return descriptors_; }
   // Waiting answers, and of them those that hold a descriptor of the machine's.
   size_t answers() const { return answers_; }
   size_t answer_descriptors() const { return answer_descriptors_; }
@@ -40,6 +43,7 @@ class outbox {
   void count(const packet& which, int change);
 
   std::deque<packet> waiting_;
+  size_t descriptors_ = 0;
   size_t answers_ = 0;
   size_t answer_descriptors_ = 0;
   bool broken_ = false;

@@ -254,12 +254,22 @@ void fair() {
   message m{};
   uint64_t from_flooder = 0;
   bool other_seen = false;
+  uint64_t flooder_before_other = 0;
   for (uint64_t sender; (sender = std_ipc_receive_by_type(m.bytes, 0)) != 0;) {
     if (sender == flooder) ++from_flooder;
-    if (sender == other) other_seen = true;
+    if (sender == other && !other_seen) {
+      other_seen = true;
+      flooder_before_other = from_flooder;
+    }
   }
-  check(other_seen,
-        "the other sender's message, after " + std::to_string(from_flooder) + " of the flooder's");
+  check(other_seen, "the other sender's message");
+  // The queue was full of the flooder's when it came; it goes in with the next round.
+  check(flooder_before_other <= mlink::queue_capacity + 1,
+        "the other sender's turn came after " + std::to_string(flooder_before_other) +
+            " of the flooder's");
+  fprintf(stderr, "promises: the other sender's message came after %llu of the flooder's %llu\n",
+          static_cast<unsigned long long>(flooder_before_other),
+          static_cast<unsigned long long>(from_flooder));
 }
 
 }  // namespace

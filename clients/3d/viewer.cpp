@@ -6,6 +6,7 @@
 #include "clients/lib/client.h"
 #include "clients/lib/decor.h"
 #include "clients/lib/line_text.h"
+#include "clients/lib/placement.h"
 #include "platform/libstd.h"
 
 namespace {
@@ -105,7 +106,7 @@ extern "C" void _entry(uint64_t length, char* text) {
       static_cast<uint32_t*>(libstd::calloc(uint64_t{window_width} * window_height * 4));
   client_window window;
   if (model == nullptr || points == nullptr || picture == nullptr ||
-      !client_window_open(window, 260, 60, window_width, window_height)) {
+      !client_window_open_placed(window, window_width, window_height)) {
     libstd::exit();
   }
   const bool loaded = load(*model, path);

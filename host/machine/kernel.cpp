@@ -280,7 +280,7 @@ void kernel::settle(process& recipient, account& its, uint64_t sharer) {
 void kernel::exec(process& sender, const mlink::packet& packet) {
   const std::string command(reinterpret_cast<const char*>(packet.payload), packet.head.length);
   std::string error;
-  process* started = table_.start(command, {}, error);
+  process* started = table_.start(command, {.parent = sender.pid}, error);
   if (started == nullptr)
     fprintf(stderr, "machine: %s asked to start \"%s\": %s\n", sender.program.c_str(),
             command.c_str(), error.c_str());

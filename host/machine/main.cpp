@@ -18,6 +18,7 @@
 #include "kernel.h"
 #include "options.h"
 #include "process_table.h"
+#include "recorder.h"
 #include "screen.h"
 #include "session.h"
 #include "status_board.h"
@@ -81,8 +82,25 @@ int run(const options& chosen) {
   status.set_framebuffer(framebuffer.width(), framebuffer.height(), framebuffer.pitch(), owner);
   input devices(status, framebuffer.width(), framebuffer.height());
 
+  std::ofstream record_file;
+  std::optional<recorder> record;
+  if (!chosen.record.empty()) {
+    record_file.open(chosen.record, std::ios::trunc);
+    if (!record_file) {
+      fprintf(stderr, "machine: cannot write the record %s\n", chosen.record.c_str());
+      return 2;
+    }
+    record.emplace(record_file, clock::now(), framebuffer.width(), framebuffer.height());
+  }
   display window;
-  const bool windowed = !chosen.headless && display::available() && window.open(framebuffer);
+  const display_choices choices{chosen.scale, chosen.show_damage, chosen.output,
+                                record ? &*record : nullptr};
+  const bool windowed =
+      !chosen.headless && display::available() && window.open(framebuffer, choices);
+  if (!windowed && record) {
+    fprintf(stderr, "machine: --record takes what is done in the window, and there is none\n");
+    return 2;
+  }
   if (!windowed && !chosen.headless && chosen.script.empty()) {
     fprintf(stderr, "machine: no display, running headless; stop with Ctrl-C\n");
   }
@@ -101,6 +119,10 @@ int run(const options& chosen) {
   processes.on_start = [&](process& started) {
     watch(epoll, started.socket, tag(started.pid, tag_socket));
     watch(epoll, started.pidfd, tag(started.pid, tag_pidfd));
+    // The first program is the machine's own in a replay too.
+    if (record && started.pid != owner) {
+      record->started(started.command, started.parent != 0, clock::now());
+    }
   };
   processes.on_finish = [&](process& ending) {
     core.forget(ending);
@@ -164,6 +186,7 @@ int run(const options& chosen) {
     core.turn();
     if (windowed) {
       if (!window.pump(devices)) running = false;
+      if (record) record->tick(now);
       if (now >= next_present) {
         window.present(framebuffer);
         next_present = now + present_interval;
@@ -180,6 +203,7 @@ int run(const options& chosen) {
       running = false;
     }
   }
+  if (record) record->finish(clock::now());
   return result;
 }
 

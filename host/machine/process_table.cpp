@@ -171,8 +171,11 @@ process* process_table::start(const std::string& command, const spawn_extras& ex
   }
 
   auto entry = std::make_unique<process>(
-      process{pid, host_pid, pidfd, own_end, box, words[0], ++started_, {}});
+      process{pid, host_pid, pidfd, own_end, box, words[0], ++started_, {}, {}, extras.parent});
   process* started = entry.get();
+  for (const std::string& word : words) {
+    started->command += (started->command.empty() ? "" : " ") + word;
+  }
   processes_[pid] = std::move(entry);
   if (on_start) on_start(*started);
   return started;

@@ -204,7 +204,7 @@ void kernel::share(process& sender, const mlink::packet& packet) {
     account& its = account_of(*recipient);
     auto link = its.sharers.find(sender.pid);
     if ((link == its.sharers.end() || link->second.live < shares_per_pair) &&
-        its.unmapped < unmapped_per_recipient) {
+        its.placed.size() < shares_per_recipient && its.unmapped < unmapped_per_recipient) {
       address = its.space.take(pages);
     }
     const mlink::header request{mlink::op::map, 0, address, {sender.pid, first_page, pages}};

@@ -37,9 +37,12 @@ class kernel {
   static constexpr size_t block_capacity = 16384;
   static constexpr size_t log_capacity = 4096;
   // The limits that keep one process from pushing memory into another: blocks one sharer has
-  // placed in one recipient and the recipient has not given back (a window manager holds at most
-  // 64 windows), and of all sharers' blocks those a recipient has not mapped yet.
-  static constexpr uint32_t shares_per_pair = 64;
+  // placed in one recipient and the recipient has not let go, blocks of all sharers placed in one
+  // recipient (each costs it two mappings of its address space), and of those the ones it has not
+  // mapped yet. A client keeps the windows the window manager closed until it lets them go, so
+  // the first bound is far above the window manager's 64 objects.
+  static constexpr uint32_t shares_per_pair = 1024;
+  static constexpr size_t shares_per_recipient = 8192;
   static constexpr uint32_t unmapped_per_recipient = 256;
   // Descriptors the machine may hold for blocks whose recipient's socket is full; beyond, such
   // sharings are refused, while recipients that read are not affected.

@@ -64,6 +64,9 @@ extern std::mutex mailbox_lock;
 // with mailbox_lock held.
 bool waiting_message_points_into(uint64_t sender, uint64_t first, uint64_t end);
 
+// Makes the process undumpable and narrows what it may read to the system root. Called once at
+// start, on the main thread, before any other thread exists.
+void confine_self(const char* root);
 // Sets where std_keyboard starts reading.
 void begin_keys();
 

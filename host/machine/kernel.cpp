@@ -1,6 +1,5 @@
 #include "kernel.h"
 
-#include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -281,9 +280,10 @@ void kernel::exec(process& sender, const mlink::packet& packet) {
   const std::string command(reinterpret_cast<const char*>(packet.payload), packet.head.length);
   std::string error;
   process* started = table_.start(command, {.parent = sender.pid}, error);
-  if (started == nullptr)
-    fprintf(stderr, "machine: %s asked to start \"%s\": %s\n", sender.program.c_str(),
-            command.c_str(), error.c_str());
+  if (started == nullptr) {
+    notes_.write(sender.pid, sender.program, clock::now(),
+                 "asked to start \"" + command + "\": " + error);
+  }
   answer(sender, packet.head.id, started ? started->pid : 0);
 }
 
@@ -297,6 +297,7 @@ void kernel::turn() {
 void kernel::forget(process& ending) {
   // What it sent before it ended still counts, as mail posted before a death is delivered.
   if (!closing_) serve(ending, leftover_packets_limit);
+  notes_.forget(ending.pid, ending.program);
   // As a recipient: what waited for it, and the places of the blocks shared with it, go with it.
   auto own = accounts_.find(ending.pid);
   if (own != accounts_.end()) accounts_.erase(own);

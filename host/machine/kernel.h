@@ -15,6 +15,7 @@
 #include "host/link/packet.h"
 #include "mail.h"
 #include "outbox.h"
+#include "process_log.h"
 #include "process_table.h"
 #include "share_space.h"
 
@@ -135,6 +136,7 @@ class kernel {
   bool closing_ = false;  // the machine is ending: nothing more is served
   std::deque<routed_message> log_;
   uint64_t routed_ = 0;
+  process_log notes_;  // what the machine writes to its log on behalf of processes
 };
 
 }  // namespace machine

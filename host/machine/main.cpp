@@ -14,6 +14,7 @@
 
 #include "display.h"
 #include "fds.h"
+#include "host/sandbox/landlock.h"
 #include "input.h"
 #include "kernel.h"
 #include "options.h"
@@ -71,6 +72,9 @@ int run(const options& chosen) {
     return 2;
   }
 
+  if (sandbox::landlock_version() == 0) {
+    fprintf(stderr, "machine: this kernel has no Landlock; programs can read outside the root\n");
+  }
   status_board status;
   screen framebuffer;
   if (!status.create() || !framebuffer.create(chosen.width, chosen.height)) {

@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
@@ -192,8 +191,7 @@ constexpr uint64_t hidden = 0x5a5a5a5a5a5a5a5aull;
 constexpr int given_blocks = 8;
 
 bool resident(uint64_t address) {
-  unsigned char in = 0;
-  return mincore(reinterpret_cast<void*>(address), mlink::page_size, &in) == 0 && (in & 1) != 0;
+  return hosted::holds_block(reinterpret_cast<void*>(address));
 }
 
 // What a process that ended had shared, and nobody took a message pointing to, is given back; the

@@ -8,7 +8,6 @@
 //   unread-answers COUNT   sends COUNT requests before it reads any answer, then counts them
 //   share-flood COUNT      shares one page with the owner COUNT times without waiting for answers
 //   flood TYPE COUNT ZEROS sends COUNT messages of TYPE, then ZEROS of type 0
-#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -46,7 +45,7 @@ uint64_t await_answer(uint64_t id, int* fd) {
 }
 
 [[noreturn]] void stay() {
-  for (;;) pause();
+  for (;;) sleep(1000);
 }
 
 void mute(uint64_t requests) {
@@ -76,10 +75,16 @@ void unread_answers(uint64_t count) {
   }
   uint64_t answered = 0;
   mlink::packet packet;
-  pollfd socket{mlink::socket_fd, POLLIN, 0};
   // Every answer is in or on its way; two seconds without one means the rest were lost.
-  while (answered < count && poll(&socket, 1, 2000) == 1) {
-    if (mlink::receive_packet(mlink::socket_fd, packet, false) != mlink::received::packet) break;
+  for (int idle_ms = 0; answered < count && idle_ms < 2000;) {
+    const mlink::received got = mlink::receive_packet(mlink::socket_fd, packet, false);
+    if (got == mlink::received::empty) {
+      usleep(1000);
+      ++idle_ms;
+      continue;
+    }
+    if (got != mlink::received::packet) break;
+    idle_ms = 0;
     if (packet.head.operation == mlink::op::answer && packet.head.id >= 1 &&
         packet.head.id <= count) {
       ++answered;

@@ -33,6 +33,9 @@ inline constexpr uint64_t call_patience_ms = 10000;
 uint64_t call(mlink::header head, const void* payload, int fd, int* received_fd);
 // A packet that wants no answer.
 void notify(const mlink::header& head, const void* payload);
+// Sends a packet, waiting while the socket is full, at most call_patience_ms; false when it did not
+// go.
+bool send(const mlink::header& head, const void* payload, int fd);
 // Runs, on a thread of its own, the loop that takes the machine's packets: answers for waiting
 // callers, and blocks shared with this process, which it maps and reports.
 void start_service();

@@ -31,10 +31,7 @@ bool waiting_message_points_into(uint64_t sender, uint64_t first, uint64_t end) 
 }  // namespace hosted
 
 uint8_t std_ipc_send(uint64_t pid, const void* message) {
-  return mlink::send_packet(hosted::self.socket, {mlink::op::send, mlink::message_size, 0, {pid}},
-                            message, -1, true)
-             ? 1
-             : 0;
+  return hosted::send({mlink::op::send, mlink::message_size, 0, {pid}}, message, -1) ? 1 : 0;
 }
 
 namespace {

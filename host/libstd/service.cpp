@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -78,12 +79,26 @@ void serve() {
 
 }  // namespace
 
+bool send(const mlink::header& head, const void* payload, int fd) {
+  // The machine reads every process's socket in turn, so a full socket has room again soon; the
+  // wait is bounded all the same, like every call's.
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(call_patience_ms);
+  while (!mlink::send_packet(self.socket, head, payload, fd, false)) {
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || std::chrono::steady_clock::now() >= give_up) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  return true;
+}
+
 uint64_t call(mlink::header head, const void* payload, int fd, int* received_fd) {
   std::unique_lock hold(calls_lock);
   head.id = next_call_id++;
   waiting_call& entry = calls[head.id];
   hold.unlock();
-  const bool sent = mlink::send_packet(self.socket, head, payload, fd, true);
+  const bool sent = send(head, payload, fd);
   hold.lock();
   if (sent) {
     calls_changed.wait_for(hold, std::chrono::milliseconds(call_patience_ms),
@@ -101,7 +116,7 @@ uint64_t call(mlink::header head, const void* payload, int fd, int* received_fd)
 }
 
 void notify(const mlink::header& head, const void* payload) {
-  mlink::send_packet(self.socket, head, payload, -1, true);
+  send(head, payload, -1);
 }
 
 void start_service() {

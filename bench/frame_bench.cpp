@@ -56,6 +56,21 @@ void cursor_step(uint64_t frame) {
   move_pointer(400 + swing(frame), 300 + swing(frame));
 }
 
+// The same motion over a full object table, inside the topmost of its windows, the last one made
+// (at 440, 560): beside b_cursor_move it shows what the object count costs a frame.
+constexpr int32_t crowd_x = 450;
+constexpr int32_t crowd_y = 570;
+void cursor_crowd_set_up() {
+  start(1024, 768);
+  for (int i = 0; window(int16_t((i % 8) * 110), int16_t((i / 8) * 80), 200, 150) != nullptr; ++i) {
+  }
+  move_pointer(crowd_x, crowd_y);
+  wm_frame();
+}
+void cursor_crowd_step(uint64_t frame) {
+  move_pointer(crowd_x + swing(frame), crowd_y + swing(frame));
+}
+
 void drag_set_up() {
   start(1024, 768);
   eight_windows();
@@ -101,6 +116,7 @@ const Scene scenes[] = {
     {"a_first_frame_1024x768", first_frame_small, first_frame_step},
     {"a_first_frame_1920x1080", first_frame_large, first_frame_step},
     {"b_cursor_move", cursor_set_up, cursor_step},
+    {"b_cursor_move_61_windows", cursor_crowd_set_up, cursor_crowd_step},
     {"c_drag_640x480", drag_set_up, drag_step},
     {"d_resize_shade", resize_set_up, resize_step},
     {"e_redraw_all_windows", redraw_set_up, redraw_step},

@@ -87,6 +87,8 @@ def main(path):
         if zone_share(t) is not None:
             targets.append((f"{scene}: zone work ≤ 0.10 × pixel work", zone_share(t), 0.10))
         targets.append((f"{scene}: frame ≤ 0.2 × naive redraw", ratio(scene, "naive"), 0.2))
+    crowd = times.get("b_cursor_move_61_windows", {})
+    targets.append(("b_cursor_move_61_windows: frame ≤ 1.5 µs", crowd.get("wm"), 1.5))
     print()
     print("| target | measured | holds |")
     print("|---|---:|:---:|")

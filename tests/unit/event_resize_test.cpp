@@ -150,7 +150,8 @@ TEST_F(Resizing, AnOfferWithoutMotionIsTheWindowsGeometry) {
   EXPECT_EQ(w->descriptor->new_height, 100);
   EXPECT_TRUE(flags(w) & WM_OBJECT_FLAG_PROPERTIES);
   EXPECT_EQ(flags(shade), WM_OBJECT_FLAG_RELEASE);
-  EXPECT_EQ(sent(), std::vector<Sent>{}) << "the shade was under the pointer at the release";
+  // The shade is no target: the window under it gets the release, super being up by then.
+  EXPECT_EQ(sent(), std::vector<Sent>{button(42, WM_MOUSE_RIGHT_RELEASE)});
 }
 
 TEST_F(Resizing, AWindowThatIsNotResizableIsLeftAlone) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "host/libstd/button_counts.h"
 #include "platform/libstd.h"
 #include "wm/protocol.h"
 
@@ -28,6 +29,7 @@ struct Release {
 
 struct Platform {
   wm_mouse_state mouse{};
+  std_button_counts button_counts{};
   uint64_t framebuffer_owner = 3;
   std::deque<Incoming> incoming;
   std::vector<Sent> sent;

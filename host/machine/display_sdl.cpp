@@ -10,99 +10,6 @@ namespace machine {
 
 namespace {
 
-struct host_key {
-  SDL_Scancode scancode;
-  const char* name;
-};
-
-// The host's keys by the names of keys.h. Right Ctrl is the documented stand-in for Super.
-constexpr host_key host_keys[] = {
-    {SDL_SCANCODE_ESCAPE, "escape"},
-    {SDL_SCANCODE_1, "1"},
-    {SDL_SCANCODE_2, "2"},
-    {SDL_SCANCODE_3, "3"},
-    {SDL_SCANCODE_4, "4"},
-    {SDL_SCANCODE_5, "5"},
-    {SDL_SCANCODE_6, "6"},
-    {SDL_SCANCODE_7, "7"},
-    {SDL_SCANCODE_8, "8"},
-    {SDL_SCANCODE_9, "9"},
-    {SDL_SCANCODE_0, "0"},
-    {SDL_SCANCODE_MINUS, "minus"},
-    {SDL_SCANCODE_EQUALS, "equals"},
-    {SDL_SCANCODE_BACKSPACE, "backspace"},
-    {SDL_SCANCODE_TAB, "tab"},
-    {SDL_SCANCODE_Q, "q"},
-    {SDL_SCANCODE_W, "w"},
-    {SDL_SCANCODE_E, "e"},
-    {SDL_SCANCODE_R, "r"},
-    {SDL_SCANCODE_T, "t"},
-    {SDL_SCANCODE_Y, "y"},
-    {SDL_SCANCODE_U, "u"},
-    {SDL_SCANCODE_I, "i"},
-    {SDL_SCANCODE_O, "o"},
-    {SDL_SCANCODE_P, "p"},
-    {SDL_SCANCODE_RETURN, "enter"},
-    {SDL_SCANCODE_LCTRL, "ctrl"},
-    {SDL_SCANCODE_A, "a"},
-    {SDL_SCANCODE_S, "s"},
-    {SDL_SCANCODE_D, "d"},
-    {SDL_SCANCODE_F, "f"},
-    {SDL_SCANCODE_G, "g"},
-    {SDL_SCANCODE_H, "h"},
-    {SDL_SCANCODE_J, "j"},
-    {SDL_SCANCODE_K, "k"},
-    {SDL_SCANCODE_L, "l"},
-    {SDL_SCANCODE_LSHIFT, "shift"},
-    {SDL_SCANCODE_Z, "z"},
-    {SDL_SCANCODE_X, "x"},
-    {SDL_SCANCODE_C, "c"},
-    {SDL_SCANCODE_V, "v"},
-    {SDL_SCANCODE_B, "b"},
-    {SDL_SCANCODE_N, "n"},
-    {SDL_SCANCODE_M, "m"},
-    {SDL_SCANCODE_COMMA, "comma"},
-    {SDL_SCANCODE_PERIOD, "period"},
-    {SDL_SCANCODE_SLASH, "slash"},
-    {SDL_SCANCODE_RSHIFT, "rshift"},
-    {SDL_SCANCODE_LALT, "alt"},
-    {SDL_SCANCODE_SPACE, "space"},
-    {SDL_SCANCODE_CAPSLOCK, "capslock"},
-    {SDL_SCANCODE_F1, "f1"},
-    {SDL_SCANCODE_F2, "f2"},
-    {SDL_SCANCODE_F3, "f3"},
-    {SDL_SCANCODE_F4, "f4"},
-    {SDL_SCANCODE_F5, "f5"},
-    {SDL_SCANCODE_F6, "f6"},
-    {SDL_SCANCODE_F7, "f7"},
-    {SDL_SCANCODE_F8, "f8"},
-    {SDL_SCANCODE_F9, "f9"},
-    {SDL_SCANCODE_F10, "f10"},
-    {SDL_SCANCODE_F11, "f11"},
-    {SDL_SCANCODE_F12, "f12"},
-    {SDL_SCANCODE_HOME, "home"},
-    {SDL_SCANCODE_UP, "up"},
-    {SDL_SCANCODE_PAGEUP, "pageup"},
-    {SDL_SCANCODE_LEFT, "left"},
-    {SDL_SCANCODE_RIGHT, "right"},
-    {SDL_SCANCODE_END, "end"},
-    {SDL_SCANCODE_DOWN, "down"},
-    {SDL_SCANCODE_PAGEDOWN, "pagedown"},
-    {SDL_SCANCODE_INSERT, "insert"},
-    {SDL_SCANCODE_DELETE, "delete"},
-    {SDL_SCANCODE_LGUI, "super"},
-    {SDL_SCANCODE_RGUI, "super"},
-    {SDL_SCANCODE_RCTRL, "super"},
-    {SDL_SCANCODE_RALT, "ralt"},
-};
-
-std::optional<i8042::Set1Key> key_for(SDL_Scancode scancode) {
-  for (const host_key& entry : host_keys) {
-    if (entry.scancode == scancode) return key_by_name(entry.name);
-  }
-  return std::nullopt;
-}
-
 uint8_t button_for(uint8_t sdl_button) {
   switch (sdl_button) {
     case SDL_BUTTON_LEFT:
@@ -188,7 +95,10 @@ bool display::pump(input& devices) {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        if (auto key = key_for(event.key.keysym.scancode)) {
+        // SDL's scancodes are the keys' USB usages.
+        if (event.key.keysym.scancode == SDL_SCANCODE_PAUSE) {
+          if (event.type == SDL_KEYDOWN && event.key.repeat == 0) devices.key_pause();
+        } else if (auto key = key_for_host_usage(event.key.keysym.scancode)) {
           if (event.type == SDL_KEYDOWN) {
             devices.key_press(*key);
           } else {

@@ -19,7 +19,8 @@ class display {
 
   display();
   ~display();
-  // False, with a note on stderr, when no window could be made.
+  // False, with a note on stderr, when no window could be made on the display the environment
+  // names (never a window that nobody can see).
   bool open(const screen& shown);
   // Takes every waiting host event; false when the window was closed.
   bool pump(input& devices);

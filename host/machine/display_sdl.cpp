@@ -3,6 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+#include <utility>
+
 #include "display.h"
 #include "keys.h"
 
@@ -20,6 +23,17 @@ uint8_t button_for(uint8_t sdl_button) {
       return i8042::Ps2Mouse::button_middle;
     default:
       return 0;
+  }
+}
+
+// The servers the environment names, as SDL's drivers for them and as the user knows them.
+void named_servers(std::string& drivers, std::string& names) {
+  for (const auto& [variable, driver] :
+       {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
+    const char* value = getenv(variable);
+    if (value == nullptr) continue;
+    drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+    names += (names.empty() ? "" : ", ") + std::string(variable) + "=" + value;
   }
 }
 
@@ -47,8 +61,13 @@ display::~display() {
 }
 
 bool display::open(const screen& shown) {
+  std::string drivers, names;
+  named_servers(drivers, names);
+  // Left to itself, SDL falls back to an offscreen driver when the named server cannot be reached:
+  // a window nobody sees. Only the drivers of the servers named are tried, unless the user chose.
+  if (getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    fprintf(stderr, "machine: no window (%s); running headless\n", SDL_GetError());
+    fprintf(stderr, "machine: cannot open the display %s (%s)\n", names.c_str(), SDL_GetError());
     return false;
   }
   parts_->window = SDL_CreateWindow("machine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -63,7 +82,7 @@ bool display::open(const screen& shown) {
                                         SDL_TEXTUREACCESS_STREAMING, shown.width(), shown.height());
   }
   if (parts_->texture == nullptr) {
-    fprintf(stderr, "machine: no window (%s); running headless\n", SDL_GetError());
+    fprintf(stderr, "machine: cannot make a window on %s (%s)\n", names.c_str(), SDL_GetError());
     return false;
   }
   SDL_ShowCursor(SDL_DISABLE);

@@ -2,28 +2,34 @@
 # The flake hunt (make flake-hunt): every end-to-end test and every test labelled "threads", round
 # after round, first on a quiet machine and then beside a parallel build that keeps every core
 # busy. Nothing is retried: a test that failed once is named with its count, and its output is kept.
-# ROUNDS (default 30) and JOBS (default: the processor count) choose the length and the load.
+# ROUNDS (default 30) and JOBS (default: the processor count) choose the length and the load;
+# PRESETS (default "default tsan") the builds whose tests run: the optimised build's e2e and
+# threads tests, and the ThreadSanitizer build's threads tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-30}
 jobs=${JOBS:-$(nproc)}
+read -r -a presets <<<"${PRESETS:-default tsan}"
 out=build/flake-hunt
 rm -rf "$out"
 mkdir -p "$out"
 
-echo "== build (default, and tsan for the threads tests)"
-for preset in default tsan; do
+echo "== build (${presets[*]})"
+for preset in "${presets[@]}"; do
   cmake --preset "$preset" >"$out/configure-$preset.log"
   cmake --build --preset "$preset" -j "$jobs" >"$out/build-$preset.log" ||
     { tail -20 "$out/build-$preset.log"; exit 1; }
 done
 
-# One round: the default build's e2e and threads tests, and the tsan build's threads tests.
+# One round: each preset's tests, the tsan preset's being its threads tests.
 round() {
-  local log=$1
-  local status=0
-  ctest --preset default -L 'e2e|threads' -j "$jobs" --output-on-failure >"$log" 2>&1 || status=1
-  ctest --preset tsan -j "$jobs" --output-on-failure >>"$log" 2>&1 || status=1
+  local log=$1 status=0
+  : >"$log"
+  for preset in "${presets[@]}"; do
+    local labels=()
+    [ "$preset" = tsan ] || labels=(-L 'e2e|threads')
+    ctest --preset "$preset" "${labels[@]}" -j "$jobs" --output-on-failure >>"$log" 2>&1 || status=1
+  done
   return $status
 }
 
@@ -40,7 +46,7 @@ hunt() {
     if ! round "$log"; then
       failed_rounds=$((failed_rounds + 1))
       # ctest lists the failures as "  123 - name (Failed)".
-      sed -n 's/^ *[0-9]* - \([^ ]*\) (.*/\1/p' "$log" | sed "s/^/$phase /" >>"$out/failures.txt"
+      sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' "$log" | sed "s/^/$phase /" >>"$out/failures.txt"
     fi
   done
   local tests

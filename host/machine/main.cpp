@@ -195,6 +195,9 @@ int run(const options& chosen) {
       running = false;
     }
   }
+  // The machine ends its programs itself, while the kernel that forgets them is still there (the
+  // table's own clean-up would run after the kernel is gone).
+  for (uint64_t pid : processes.pids()) processes.finish(pid);
   return result;
 }
 

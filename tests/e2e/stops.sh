@@ -70,7 +70,9 @@ output=$("$machine" --headless --root "$probe_root" --size 320x200 --time-limit 
 grep -qx "machine: probe, the framebuffer's owner, has ended (killed by SIGSEGV)" <<<"$output" ||
   fail "owner crash: $output"
 
-# A stale display: a number no server listens on.
+# A stale display: a number no server listens on. The display libraries SDL loads keep memory to
+# the end, as in the window test; the machine's own leaks are the other runs' to find.
+export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 display=4719
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 status=0

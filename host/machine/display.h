@@ -1,15 +1,25 @@
 // The desktop in an SDL window: the framebuffer shown about 60 times a second, and the host's
 // mouse and keyboard turned into PS/2 input. The host cursor is hidden over the window, where the
 // window manager draws its own. Right Ctrl stands in for the Super key, which host desktops often
-// keep for themselves.
+// keep for themselves. The screen is enlarged by a whole factor only, centred in the window
+// (display_scale.h). Pause writes a screenshot and never reaches the desktop.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "input.h"
+#include "recorder.h"
 #include "screen.h"
 
 namespace machine {
+
+struct display_choices {
+  int scale = 1;             // the window's first size, in host pixels per screen pixel
+  bool show_damage = false;  // outline what changed in each presented frame
+  std::string screenshot_folder = ".";
+  recorder* record = nullptr;  // where the user's input goes besides the machine, if anywhere
+};
 
 class display {
  public:
@@ -21,7 +31,7 @@ class display {
   ~display();
   // False, with a note on stderr, when no window could be made on the display the environment
   // names (never a window that nobody can see).
-  bool open(const screen& shown);
+  bool open(const screen& shown, const display_choices& choices);
   // Takes every waiting host event; false when the window was closed.
   bool pump(input& devices);
   void present(const screen& shown);

@@ -6,12 +6,44 @@
 #include <string>
 #include <utility>
 
+#include "damage.h"
 #include "display.h"
+#include "display_scale.h"
 #include "keys.h"
+#include "screenshot_name.h"
 
 namespace machine {
 
 namespace {
+
+// The shortcut that writes a screenshot: the machine keeps Pause, so the desktop never sees it.
+// It is the one key of a PC keyboard that the driver's tables give no code (it sends a sequence of
+// its own), so every key the desktop knows still reaches it, F12 and Print Screen included.
+bool is_screenshot_key(SDL_Scancode scancode) {
+  return scancode == SDL_SCANCODE_PAUSE;
+}
+
+// The servers the environment names, as SDL's drivers for them and as the user knows them.
+void named_servers(std::string& drivers, std::string& names) {
+  for (const auto& [variable, driver] :
+       {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
+    const char* value = getenv(variable);
+    if (value == nullptr) continue;
+    drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+    names += (names.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+  }
+}
+
+const char* button_name(uint8_t button) {
+  switch (button) {
+    case i8042::Ps2Mouse::button_left:
+      return "left";
+    case i8042::Ps2Mouse::button_right:
+      return "right";
+    default:
+      return "middle";
+  }
+}
 
 uint8_t button_for(uint8_t sdl_button) {
   switch (sdl_button) {
@@ -26,23 +58,65 @@ uint8_t button_for(uint8_t sdl_button) {
   }
 }
 
-// The servers the environment names, as SDL's drivers for them and as the user knows them.
-void named_servers(std::string& drivers, std::string& names) {
-  for (const auto& [variable, driver] :
-       {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
-    const char* value = getenv(variable);
-    if (value == nullptr) continue;
-    drivers += (drivers.empty() ? "" : ",") + std::string(driver);
-    names += (names.empty() ? "" : ", ") + std::string(variable) + "=" + value;
-  }
-}
-
 }  // namespace
 
 struct display::parts {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  const screen* shown = nullptr;
+  display_choices choices;
+  damage_finder damage;
+  damage_marks marks;
+
+  // Where the screen lies in the renderer's pixels, which are the window's unless the host
+  // display has more pixels than points.
+  screen_placement placement() const {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    return place_screen(shown->width(), shown->height(), width, height);
+  }
+
+  screen_point to_screen(int window_x, int window_y) const {
+    int window_width = 1, window_height = 1, output_width = 1, output_height = 1;
+    SDL_GetWindowSize(window, &window_width, &window_height);
+    SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+    const int x = window_width > 0 ? window_x * output_width / window_width : window_x;
+    const int y = window_height > 0 ? window_y * output_height / window_height : window_y;
+    return window_to_screen(placement(), x, y, shown->width(), shown->height());
+  }
+
+  void move(input& devices, int window_x, int window_y) {
+    const screen_point at = to_screen(window_x, window_y);
+    devices.move_to(at.x, at.y);
+    if (choices.record) choices.record->move(at.x, at.y, recorder::clock::now());
+  }
+
+  void take_screenshot() {
+    const std::string name = next_screenshot_name(choices.screenshot_folder);
+    const std::string path = choices.screenshot_folder + "/" + name;
+    std::string error;
+    if (!shown->write_png(path, error)) {
+      fprintf(stderr, "machine: no screenshot: %s\n", error.c_str());
+      return;
+    }
+    printf("screenshot: %s\n", path.c_str());
+    fflush(stdout);
+    if (choices.record) choices.record->screenshot(name, recorder::clock::now());
+  }
+
+  void outline_damage(const screen_placement& placed) {
+    const auto now = damage_marks::clock::now();
+    marks.add(damage.take(shown->base(), shown->pitch(), shown->width(), shown->height()), now);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    for (const damage_marks::mark& mark : marks.live(now)) {
+      SDL_SetRenderDrawColor(renderer, 255, 48, 48, static_cast<Uint8>(255 * mark.left));
+      const SDL_Rect outline{placed.x + mark.rect.x * placed.scale,
+                             placed.y + mark.rect.y * placed.scale, mark.rect.width * placed.scale,
+                             mark.rect.height * placed.scale};
+      SDL_RenderDrawRect(renderer, &outline);
+    }
+  }
 };
 
 bool display::available() {
@@ -60,7 +134,7 @@ display::~display() {
   if (parts_->window) SDL_Quit();
 }
 
-bool display::open(const screen& shown) {
+bool display::open(const screen& shown, const display_choices& choices) {
   std::string drivers, names;
   named_servers(drivers, names);
   // Left to itself, SDL falls back to an offscreen driver when the named server cannot be reached:
@@ -70,14 +144,30 @@ bool display::open(const screen& shown) {
     fprintf(stderr, "machine: cannot open the display %s (%s)\n", names.c_str(), SDL_GetError());
     return false;
   }
-  parts_->window = SDL_CreateWindow("machine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    shown.width(), shown.height(), SDL_WINDOW_RESIZABLE);
+  parts_->shown = &shown;
+  parts_->choices = choices;
+  // The window should fit the host's desktop: a scale too large for it is lowered.
+  int scale = choices.scale > 0 ? choices.scale : 1;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    while (scale > 1 && (shown.width() * scale > usable.w || shown.height() * scale > usable.h)) {
+      --scale;
+    }
+    if (scale != choices.scale) {
+      fprintf(stderr, "machine: the host display has room for --scale %d only\n", scale);
+    }
+  }
+  parts_->window =
+      SDL_CreateWindow("Merul", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       shown.width() * scale, shown.height() * scale, SDL_WINDOW_RESIZABLE);
   if (parts_->window != nullptr) {
+    // Below 1:1 a screen pixel would have to be dropped.
+    SDL_SetWindowMinimumSize(parts_->window, shown.width(), shown.height());
     parts_->renderer = SDL_CreateRenderer(parts_->window, -1, 0);
   }
   if (parts_->renderer != nullptr) {
-    // A resized window scales the screen; SDL maps the host pointer back to screen pixels.
-    SDL_RenderSetLogicalSize(parts_->renderer, shown.width(), shown.height());
+    // Whole-factor scaling with the nearest pixel: every screen pixel a sharp square.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     parts_->texture = SDL_CreateTexture(parts_->renderer, SDL_PIXELFORMAT_ARGB8888,
                                         SDL_TEXTUREACCESS_STREAMING, shown.width(), shown.height());
   }
@@ -90,41 +180,53 @@ bool display::open(const screen& shown) {
 }
 
 bool display::pump(input& devices) {
+  recorder* record = parts_->choices.record;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
         return false;
       case SDL_MOUSEMOTION:
-        devices.move_to(event.motion.x, event.motion.y);
+        parts_->move(devices, event.motion.x, event.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         const uint8_t button = button_for(event.button.button);
         if (button == 0) break;
-        devices.move_to(event.button.x, event.button.y);
-        devices.set_buttons(event.type == SDL_MOUSEBUTTONDOWN
-                                ? static_cast<uint8_t>(devices.buttons() | button)
-                                : static_cast<uint8_t>(devices.buttons() & ~button));
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        parts_->move(devices, event.button.x, event.button.y);
+        devices.set_buttons(down ? static_cast<uint8_t>(devices.buttons() | button)
+                                 : static_cast<uint8_t>(devices.buttons() & ~button));
+        if (record) record->button(button_name(button), down, recorder::clock::now());
         break;
       }
       case SDL_MOUSEWHEEL:
         // SDL counts a turn away from the user as positive, PS/2 as negative.
-        if (event.wheel.y != 0) devices.wheel(-event.wheel.y);
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        // SDL's scancodes are the keys' USB usages.
-        if (event.key.keysym.scancode == SDL_SCANCODE_PAUSE) {
-          if (event.type == SDL_KEYDOWN && event.key.repeat == 0) devices.key_pause();
-        } else if (auto key = key_for_host_usage(event.key.keysym.scancode)) {
-          if (event.type == SDL_KEYDOWN) {
-            devices.key_press(*key);
-          } else {
-            devices.key_release(*key);
-          }
+        if (event.wheel.y != 0) {
+          devices.wheel(-event.wheel.y);
+          if (record) record->wheel(-event.wheel.y, recorder::clock::now());
         }
         break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const SDL_Scancode scancode = event.key.keysym.scancode;
+        if (is_screenshot_key(scancode)) {
+          if (event.type == SDL_KEYDOWN && event.key.repeat == 0) parts_->take_screenshot();
+          break;
+        }
+        // SDL's scancodes are the keys' USB usages.
+        const auto key = key_for_host_usage(scancode);
+        if (!key) break;
+        const bool down = event.type == SDL_KEYDOWN;
+        if (down) {
+          devices.key_press(*key);
+        } else {
+          devices.key_release(*key);
+        }
+        // The host's repeats of a held key go in too, as a keyboard's own repeats would.
+        if (record) record->key(key_name(*key), down, recorder::clock::now());
+        break;
+      }
       default:
         break;
     }
@@ -134,8 +236,13 @@ bool display::pump(input& devices) {
 
 void display::present(const screen& shown) {
   SDL_UpdateTexture(parts_->texture, nullptr, shown.base(), static_cast<int>(shown.pitch()));
+  const screen_placement placed = parts_->placement();
+  // The bars around the screen are black.
+  SDL_SetRenderDrawColor(parts_->renderer, 0, 0, 0, 255);
   SDL_RenderClear(parts_->renderer);
-  SDL_RenderCopy(parts_->renderer, parts_->texture, nullptr, nullptr);
+  const SDL_Rect target{placed.x, placed.y, placed.width, placed.height};
+  SDL_RenderCopy(parts_->renderer, parts_->texture, nullptr, &target);
+  if (parts_->choices.show_damage) parts_->outline_damage(placed);
   SDL_RenderPresent(parts_->renderer);
 }
 

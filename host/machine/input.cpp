@@ -59,11 +59,6 @@ void input::key_release(i8042::Set1Key key) {
   publish();
 }
 
-void input::key_pause() {
-  ps2_->key_pause();
-  publish();
-}
-
 void input::publish() {
   status_.publish_pointer(ps2_->record());
   for (uint16_t code : ps2_->take_keys()) status_.push_key(code);

@@ -27,8 +27,6 @@ class input {
   void wheel(int steps);
   void key_press(i8042::Set1Key key);
   void key_release(i8042::Set1Key key);
-  // Pause sends its whole sequence at once, and nothing when it is let go.
-  void key_pause();
 
  private:
   void publish();

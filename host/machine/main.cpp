@@ -14,10 +14,12 @@
 
 #include "display.h"
 #include "fds.h"
+#include "host/sandbox/landlock.h"
 #include "input.h"
 #include "kernel.h"
 #include "options.h"
 #include "process_table.h"
+#include "recorder.h"
 #include "screen.h"
 #include "session.h"
 #include "status_board.h"
@@ -70,6 +72,9 @@ int run(const options& chosen) {
     return exit_bad_start;
   }
 
+  if (sandbox::landlock_version() == 0) {
+    fprintf(stderr, "machine: this kernel has no Landlock; programs can read outside the root\n");
+  }
   status_board status;
   screen framebuffer;
   if (!status.create() || !framebuffer.create(chosen.width, chosen.height)) {
@@ -81,13 +86,29 @@ int run(const options& chosen) {
   status.set_framebuffer(framebuffer.width(), framebuffer.height(), framebuffer.pitch(), owner);
   input devices(status, framebuffer.width(), framebuffer.height());
 
+  std::ofstream record_file;
+  std::optional<recorder> record;
+  if (!chosen.record.empty()) {
+    record_file.open(chosen.record, std::ios::trunc);
+    if (!record_file) {
+      fprintf(stderr, "machine: cannot write the record %s\n", chosen.record.c_str());
+      return exit_bad_start;
+    }
+    record.emplace(record_file, clock::now(), framebuffer.width(), framebuffer.height());
+  }
   display window;
+  const display_choices choices{chosen.scale, chosen.show_damage, chosen.output,
+                                record ? &*record : nullptr};
   const bool windowed = !chosen.headless && display::available();
   // A display that is named but cannot be opened stops the run: going on headless would give a
   // run that nobody sees and no window to close.
-  if (windowed && !window.open(framebuffer)) {
+  if (windowed && !window.open(framebuffer, choices)) {
     fprintf(stderr, "machine: run with --headless to go on without a window\n");
     return exit_no_display;
+  }
+  if (!windowed && record) {
+    fprintf(stderr, "machine: --record takes what is done in the window, and there is none\n");
+    return exit_bad_start;
   }
   if (!windowed && !chosen.headless && chosen.script.empty()) {
     fprintf(stderr, "machine: no display, running headless; stop with Ctrl-C\n");
@@ -107,6 +128,10 @@ int run(const options& chosen) {
   processes.on_start = [&](process& started) {
     watch(epoll, started.socket, tag(started.pid, tag_socket));
     watch(epoll, started.pidfd, tag(started.pid, tag_pidfd));
+    // The first program is the machine's own in a replay too.
+    if (record && started.pid != owner) {
+      record->started(started.command, started.parent != 0, clock::now());
+    }
   };
   processes.on_finish = [&](process& ending) {
     core.forget(ending);
@@ -178,6 +203,7 @@ int run(const options& chosen) {
         result = 0;
         running = false;
       }
+      if (record) record->tick(now);
       if (now >= next_present) {
         window.present(framebuffer);
         next_present = now + present_interval;
@@ -195,6 +221,7 @@ int run(const options& chosen) {
       running = false;
     }
   }
+  if (record) record->finish(clock::now());
   // The machine ends its programs itself, while the kernel that forgets them is still there (the
   // table's own clean-up would run after the kernel is gone).
   for (uint64_t pid : processes.pids()) processes.finish(pid);

@@ -13,6 +13,7 @@ namespace machine {
 const char version[] =
     "machine, the hosted Merul system (v0.635), built from " MACHINE_SOURCE_VERSION "\n";
 
+// clang-format off
 const char usage[] =
     "usage: machine [options]\n"
     "\n"
@@ -29,37 +30,43 @@ const char usage[] =
     "  --output DIR     where screenshots go, made at start if missing (default: .)\n"
     "  --headless       no window even when a display is there\n"
     "  --time-limit MS  end with status 3 after MS milliseconds, 1 to 604800000 (a week)\n"
+    "  --scale N        open the window N times the screen's size (1 to 8, lowered to what\n"
+    "                   the host display holds); a resized window shows the screen at the\n"
+    "                   largest whole scale that fits, centred\n"
+    "  --record FILE    write what the user does in the window as a script that --script\n"
+    "                   replays (with --headless, to the same screenshots)\n"
+    "  --show-damage    outline for a moment what changed on the screen in each frame\n"
     "  --version        say which build this is\n"
     "  --help           this text\n"
     "\n"
     "In the window: the host mouse moves the desktop's pointer. Right Ctrl is the Super key (the\n"
-    "host desktop usually keeps its own). Drag a window by its header, or anywhere with Super "
-    "held\n"
-    "and the left button; Super and the right button resize it. Click the menu button at the left\n"
-    "of the panel for the launcher. Close the window or press Ctrl-C to stop.\n"
+    "host desktop usually keeps its own). Drag a window by its header, or anywhere with Super\n"
+    "held and the left button; Super and the right button resize it. Click the menu button at\n"
+    "the left of the panel for the launcher. Pause writes a screenshot into the --output folder\n"
+    "and prints its path; the desktop never receives that key. Close the window or press Ctrl-C\n"
+    "to stop.\n"
     "\n"
     "Scripts: one command a line; blank lines and lines starting with # are skipped.\n"
-    "  move X Y                      the pointer to (X, Y), each -32768 to 32767 (the driver "
-    "keeps\n"
-    "                                the pointer on the screen)\n"
-    "  press|release|click BUTTON    left, right or middle\n"
-    "  key|keydown|keyup NAME        a, 1, enter, space, shift, super, f1, kp7, semicolon, ...\n"
-    "  wheel N                       -1000 to 1000 steps, not 0\n"
-    "  wait N frames|ms              0 to 600000\n"
-    "  screenshot FILE.png           the screen, into the output folder\n"
-    "  snapshot NAME                 the screen, kept in memory\n"
-    "  expect pixel X Y 0xRRGGBB     a point of the screen has this colour\n"
+    "  move X Y                    the pointer to (X, Y), each -32768 to 32767 (the driver\n"
+    "                              keeps the pointer on the screen)\n"
+    "  press|release|click BUTTON  left, right or middle\n"
+    "  key|keydown|keyup NAME      a, 1, enter, space, shift, super, f1, kp7, semicolon, ...\n"
+    "  wheel N                     -1000 to 1000 steps, not 0\n"
+    "  wait N frames|ms            0 to 600000\n"
+    "  screenshot FILE.png         the screen, into the output folder\n"
+    "  snapshot NAME               the screen, kept in memory\n"
+    "  expect pixel X Y 0xRRGGBB   a point of the screen has this colour\n"
     "  expect same|changed NAME X Y W H\n"
-    "                                a rectangle inside the screen, against snapshot NAME\n"
-    "  expect running|gone PROGRAM   whether a process runs PROGRAM\n"
+    "                              a rectangle on the screen, against snapshot NAME\n"
+    "  expect running|gone PROGRAM whether a process runs PROGRAM\n"
     "  expect message PROGRAM TYPE [BYTE ...]\n"
-    "  expect nomessage PROGRAM TYPE messages routed to PROGRAM (values 0 to 255)\n"
-    "  exec COMMAND                  start a program\n"
-    "  kill PROGRAM                  kill the newest process running PROGRAM\n"
-    "  quit                          end the session\n"
-    "An expect waits up to 5000 ms, or \"within N ms\" at its end. Input lines wait for two "
-    "frames\n"
-    "of the first program. A bad line stops the run before it starts, naming its line.\n"
+    "  expect nomessage PROGRAM TYPE\n"
+    "                              messages routed to PROGRAM (values 0 to 255)\n"
+    "  exec COMMAND                start a program\n"
+    "  kill PROGRAM                kill the newest process running PROGRAM\n"
+    "  quit                        end the session\n"
+    "An expect waits up to 5000 ms, or \"within N ms\" at its end. Input lines wait for two\n"
+    "frames of the first program. A bad line stops the run before it starts, naming its line.\n"
     "\n"
     "Exit status: 0 the session held, the window was closed or the first program ended with 0;\n"
     "1 a script line failed or the first program was killed by a signal; 2 a bad command line,\n"
@@ -69,6 +76,7 @@ const char usage[] =
     "\n"
     "Environment: DISPLAY or WAYLAND_DISPLAY name the display for the window (without either the\n"
     "machine runs headless); SDL_VIDEODRIVER chooses SDL's video driver (\"dummy\": headless).\n";
+// clang-format on
 
 namespace {
 
@@ -84,6 +92,15 @@ bool parse_size(const char* text, uint16_t& width, uint16_t& height) {
   if (w < 64 || h < 64 || w > 8192 || h > 8192) return false;
   width = static_cast<uint16_t>(w);
   height = static_cast<uint16_t>(h);
+  return true;
+}
+
+bool parse_scale(const char* text, int& scale) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 8) return false;
+  scale = static_cast<int>(value);
   return true;
 }
 
@@ -147,6 +164,16 @@ const option_spec specs[] = {
        return false;
      },
      nullptr},
+    {"--scale",
+     [](options& o, const char* text, std::string& error) {
+       if (parse_scale(text, o.scale)) return true;
+       error = std::string("--scale wants a whole number from 1 to 8: ") + text;
+       return false;
+     },
+     nullptr},
+    {"--record", [](options& o, const char* text, std::string&) { return o.record = text, true; },
+     nullptr},
+    {"--show-damage", nullptr, [](options& o) { o.show_damage = true; }},
 };
 
 }  // namespace
@@ -191,6 +218,10 @@ std::optional<options> parse_options(int argc, char** argv, std::string& error, 
     const std::string value = attached ? *attached : argv[++i];
     if (!spec->takes(parsed, value.c_str(), error)) return std::nullopt;
     output_chosen = output_chosen || option == "--output";
+  }
+  if (!parsed.record.empty() && parsed.headless) {
+    error = "--record takes what is done in the window, and --headless has none";
+    return std::nullopt;
   }
   if (parsed.root.empty()) {
     error = "--root is missing";

@@ -97,6 +97,17 @@ TEST(HostKeys, RightCtrlAndBothGuiKeysAreSuper) {
   EXPECT_FALSE(machine::key_for_host_usage(0x48)) << "Pause goes by input::key_pause";
 }
 
+// A recorded session names every key it saw.
+TEST(NamedKeys, EveryHostKeyHasAName) {
+  for (uint16_t usage = 0; usage < 0x100; ++usage) {
+    const auto key = machine::key_for_host_usage(usage);
+    if (!key) continue;
+    const char* name = machine::key_name(*key);
+    ASSERT_NE(name, nullptr) << "usage " << usage;
+    EXPECT_TRUE(same(*machine::key_by_name(name), *key)) << name;
+  }
+}
+
 TEST(NamedKeys, EveryKeyOfTheDriversTablesHasAName) {
   for (uint8_t code = 0; code < ps2_keymap_size; ++code) {
     if (ps2_keymap[code] == 0) continue;

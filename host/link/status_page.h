@@ -1,6 +1,7 @@
-// The machine's status block, mapped read-only in every process: framebuffer geometry, the pointer,
-// the keys the kernel took out of the driver's slots, and which process ids are alive. Reading it
-// costs no round trip, so a window manager polling every millisecond stays cheap.
+// The machine's status block, mapped read-only in every process: framebuffer geometry, the pointer
+// and its buttons' history, the keys the kernel took out of the driver's slots, and which process
+// ids are alive. Reading it costs no round trip, so a window manager polling every millisecond
+// stays cheap.
 #pragma once
 
 #include <stddef.h>
@@ -33,6 +34,11 @@ struct __attribute__((packed, aligned(8))) status_page {
   uint16_t keys[key_ring_capacity];
   // Bit p set while process p exists.
   uint64_t alive[pid_limit / 64];
+  // Presses and releases of the left, right and middle buttons since the machine started, written
+  // with the pointer under its sequence count: a reader that polls less often than the user clicks
+  // still learns of every click.
+  uint32_t button_presses[3];
+  uint32_t button_releases[3];
 };
 static_assert(offsetof(status_page, framebuffer_width) == 8);
 static_assert(offsetof(status_page, framebuffer_owner) == 32);
@@ -44,7 +50,9 @@ static_assert(offsetof(status_page, mouse_buttons) == 50);
 static_assert(offsetof(status_page, key_written) == 56);
 static_assert(offsetof(status_page, keys) == 64);
 static_assert(offsetof(status_page, alive) == 64 + 2 * key_ring_capacity);
-static_assert(sizeof(status_page) == 64 + 2 * key_ring_capacity + pid_limit / 8);
+static_assert(offsetof(status_page, button_presses) == 64 + 2 * key_ring_capacity + pid_limit / 8);
+static_assert(offsetof(status_page, button_releases) == offsetof(status_page, button_presses) + 12);
+static_assert(sizeof(status_page) == 64 + 2 * key_ring_capacity + pid_limit / 8 + 24);
 
 inline constexpr size_t status_pages = (sizeof(status_page) + 4095) / 4096;
 

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -20,10 +22,22 @@ namespace {
 
 struct block {
   uint64_t pages;
-  int fd;              // -1 for a block shared into this process
-  uint64_t sharer;     // who shared it into this process
-  bool taken = false;  // a message from the sharer that points into it was taken
+  int fd;                   // -1 for a block shared into this process
+  uint64_t sharer;          // who shared it into this process
+  bool taken = false;       // a message from the sharer that points into it was taken
+  uint64_t capacity = 0;    // an own block's mapped pages, the first `pages` of them accessible
+  bool shared_out = false;  // an own block offered to another process, never to be reused
 };
+
+// The last own block released that no other process was ever offered: kept mapped, inaccessible,
+// for the next allocation. A block given up and asked for again every step (the resize shade) then
+// costs a clearing of its pages instead of a new memory file, its mapping and a fault per page.
+struct spare_block {
+  uintptr_t address = 0;
+  uint64_t capacity = 0;
+  int fd = -1;
+};
+spare_block spare;
 
 std::mutex blocks_lock;
 std::map<uintptr_t, block> blocks;
@@ -31,6 +45,9 @@ std::map<uintptr_t, block> blocks;
 constexpr uint64_t page = mlink::page_size;
 // Far beyond any screen; keeps the size arithmetic away from overflow.
 constexpr uint64_t largest_block_pages = uint64_t{1} << 24;
+// A block asked for while the spare is too small for it is made an eighth larger and some: a block
+// that grows a little each step (the shade of a growing window) then fits the spare for many steps.
+constexpr uint64_t spare_slack_pages = 16;
 
 uintptr_t share_first = 0;
 uintptr_t share_end = 0;
@@ -89,6 +106,27 @@ void* map_block(int fd, uint64_t first_page, uint64_t pages) {
 }
 
 uint64_t blocks_mapped;
+
+void give_back(void* address, uint64_t capacity, int fd) {
+  unmap_block(address, capacity);
+  struct stat identity {};
+  if (fstat(fd, &identity) == 0) {
+    notify({mlink::op::release, 0, 0, {identity.st_dev, identity.st_ino}}, nullptr);
+  }
+  close(fd);
+}
+
+// The first `pages` pages read-write, the rest of the block as inaccessible as the guard after it.
+void open_pages(void* address, uint64_t pages, uint64_t capacity) {
+  auto* start = static_cast<uint8_t*>(address);
+  mprotect(start, pages * page, PROT_READ | PROT_WRITE);
+  if (capacity > pages) mprotect(start + pages * page, (capacity - pages) * page, PROT_NONE);
+}
+
+// A spare serves a request it holds without wasting more than half of itself.
+bool spare_fits(uint64_t capacity, uint64_t pages) {
+  return capacity >= pages && capacity - pages <= pages + spare_slack_pages;
+}
 
 bool map_shared_in(int fd, uintptr_t address, uint64_t first_page, uint64_t pages,
                    uint64_t sharer) {
@@ -154,30 +192,66 @@ bool holds_block(const void* address) {
 using hosted::blocks;
 using hosted::blocks_lock;
 
-void* std_memory_alloc(uint64_t pages) {
-  if (pages == 0 || pages > hosted::largest_block_pages) return nullptr;
+namespace hosted {
+namespace {
+
+void* reuse_spare(spare_block reused, uint64_t pages) {
+  open_pages(reinterpret_cast<void*>(reused.address), pages, reused.capacity);
+  std::memset(reinterpret_cast<void*>(reused.address), 0, pages * page);
+  std::lock_guard hold(blocks_lock);
+  blocks[reused.address] = {pages, reused.fd, 0, false, reused.capacity};
+  return reinterpret_cast<void*>(reused.address);
+}
+
+void* make_block(uint64_t pages, uint64_t capacity) {
   int fd = -1;
-  const uint64_t made = hosted::call({mlink::op::alloc, 0, 0, {pages}}, nullptr, -1, &fd);
+  const uint64_t made = call({mlink::op::alloc, 0, 0, {capacity}}, nullptr, -1, &fd);
   if (made == 0 || fd < 0) {
     if (fd >= 0) close(fd);
     return nullptr;
   }
-  void* address = hosted::map_block(fd, 0, pages);
+  void* address = map_block(fd, 0, capacity);
   if (address == nullptr) {
     struct stat identity {};
     fstat(fd, &identity);
-    hosted::notify({mlink::op::release, 0, 0, {identity.st_dev, identity.st_ino}}, nullptr);
+    notify({mlink::op::release, 0, 0, {identity.st_dev, identity.st_ino}}, nullptr);
     close(fd);
     return nullptr;
   }
+  if (capacity > pages) open_pages(address, pages, capacity);
   std::lock_guard hold(blocks_lock);
-  blocks[reinterpret_cast<uintptr_t>(address)] = {pages, fd, 0};
+  blocks[reinterpret_cast<uintptr_t>(address)] = {pages, fd, 0, false, capacity};
+  return address;
+}
+
+}  // namespace
+}  // namespace hosted
+
+void* std_memory_alloc(uint64_t pages) {
+  if (pages == 0 || pages > hosted::largest_block_pages) return nullptr;
+  hosted::spare_block spare;
+  {
+    std::lock_guard hold(blocks_lock);
+    spare = hosted::spare;
+    hosted::spare = {};
+  }
+  if (spare.fd >= 0 && hosted::spare_fits(spare.capacity, pages)) {
+    return hosted::reuse_spare(spare, pages);
+  }
+  uint64_t capacity = pages;
+  if (spare.fd >= 0) {
+    hosted::give_back(reinterpret_cast<void*>(spare.address), spare.capacity, spare.fd);
+    capacity = std::min(pages + pages / 8 + hosted::spare_slack_pages, hosted::largest_block_pages);
+  }
+  void* address = hosted::make_block(pages, capacity);
+  if (address == nullptr && capacity > pages) address = hosted::make_block(pages, pages);
   return address;
 }
 
 uint8_t std_memory_release(void* address, uint64_t) {
   const auto where = reinterpret_cast<uintptr_t>(address);
   hosted::block released;
+  hosted::spare_block dropped;
   {
     std::lock_guard hold(blocks_lock);
     auto found = blocks.find(where);
@@ -186,17 +260,24 @@ uint8_t std_memory_release(void* address, uint64_t) {
     blocks.erase(found);
     // A shared-in block's place is covered again before another block can be put there.
     if (released.fd < 0) hosted::cover(where, released.pages);
+    if (released.fd >= 0 && !released.shared_out) {
+      // Inaccessible at once, as if it were gone; the spare it replaces is given back.
+      mprotect(address, released.capacity * hosted::page, PROT_NONE);
+      dropped = hosted::spare;
+      hosted::spare = {where, released.capacity, released.fd};
+    }
   }
   if (released.fd < 0) {
     hosted::notify({mlink::op::unshared, 0, 0, {where}}, nullptr);
     return 1;
   }
-  hosted::unmap_block(address, released.pages);
-  struct stat identity {};
-  if (fstat(released.fd, &identity) == 0) {
-    hosted::notify({mlink::op::release, 0, 0, {identity.st_dev, identity.st_ino}}, nullptr);
+  if (!released.shared_out) {
+    if (dropped.fd >= 0) {
+      hosted::give_back(reinterpret_cast<void*>(dropped.address), dropped.capacity, dropped.fd);
+    }
+    return 1;
   }
-  close(released.fd);
+  hosted::give_back(address, released.capacity, released.fd);
   return 1;
 }
 
@@ -219,6 +300,8 @@ uint64_t std_memory_share(uint64_t pid, void* address, uint64_t pages, uint64_t)
     // A descriptor of its own, so that a release on another thread cannot close it under the call.
     fd = dup(found->second.fd);
     first_page = offset_pages;
+    // Even an offer that fails may have reached the other process's mapping: never reused.
+    found->second.shared_out = true;
   }
   if (fd < 0) return 0;
   // The machine answers at once with the place it chose in the recipient's range; the recipient

@@ -333,8 +333,46 @@ void blocks() {
   check(std_memory_share(std_pid(), block, 1, 1) == 0, "a released block cannot be shared");
   check(std_memory_release(block, 3) == 0, "released only once");
 
-  // Running off either end of a block ends the process that does it.
-  for (const char* side : {"child-overrun 1", "child-overrun -1"}) {
+  // A block given up and asked for again each step, a little larger each time (as the resize
+  // shade is): every block comes zero-filled, whatever the one before it held.
+  auto* held = static_cast<uint8_t*>(std_memory_alloc(2));
+  check(held != nullptr, "the first of the growing blocks");
+  if (held != nullptr) memset(held, 0xa5, 2 * 4096);
+  for (uint64_t pages = 3; pages < 60; ++pages) {
+    auto* next = static_cast<uint8_t*>(std_memory_alloc(pages));
+    check(next != nullptr, "a growing block");
+    bool clear = true;
+    for (uint64_t i = 0; i < pages * 4096; ++i) clear = clear && next[i] == 0;
+    check(clear, "a block after a released one is zero-filled");
+    memset(next, 0xa5, pages * 4096);
+    check(std_memory_release(held, pages - 1) == 1, "the growing block before released");
+    held = next;
+  }
+  check(std_memory_release(held, 59) == 1, "the last growing block released");
+
+  // A block that was offered to a process keeps its pages to itself after its release: the next
+  // block is not made of them.
+  auto* offered = static_cast<uint8_t*>(std_memory_alloc(1));
+  check(offered != nullptr, "a block to offer");
+  offered[0] = 0x5a;
+  const uint64_t copy_place = std_memory_share(std_pid(), offered, 1, 1);
+  check(copy_place != 0, "offered to this process itself");
+  // A message sent after the offer is taken only once the offered pages are mapped.
+  message mapped = make_message(8);
+  check(std_ipc_send(std_pid(), mapped.bytes) == 1 && await(mapped, 8) == std_pid(),
+        "a message to this process itself after the offer");
+  check(std_memory_release(offered, 1) == 1, "the offered block released");
+  auto* after = static_cast<uint8_t*>(std_memory_alloc(1));
+  check(after != nullptr && after[0] == 0, "the block after it zero-filled");
+  if (after != nullptr) after[0] = 0x33;
+  check(*reinterpret_cast<volatile uint8_t*>(copy_place) == 0x5a,
+        "the offered pages keep what they held");
+  check(std_memory_release(after, 1) == 1, "the block after it released");
+
+  // Running off either end of a block, or writing to one released, ends the process that does
+  // it; the same for a block made of a released one's pages.
+  for (const char* side : {"child-overrun 1", "child-overrun -1", "child-overrun recycled",
+                           "child-overrun released"}) {
     const uint64_t child = exec(std::string("probe ") + side);
     message m{};
     check(child != 0 && await(m, 7) == child, "the child wrote inside its block");
@@ -343,14 +381,21 @@ void blocks() {
 }
 
 void child_overrun(const std::string& side) {
+  if (side == "recycled") {
+    void* larger = std_memory_alloc(16);
+    if (larger == nullptr || std_memory_release(larger, 16) != 1) return;
+  }
   auto* block = static_cast<volatile uint8_t*>(std_memory_alloc(2));
   if (block == nullptr) return;
   block[0] = 1;
   block[2 * 4096 - 1] = 1;
   message m = make_message(7);
   std_ipc_send(owner(), m.bytes);
-  if (side == "1") {
+  if (side == "1" || side == "recycled") {
     block[2 * 4096] = 1;
+  } else if (side == "released") {
+    std_memory_release(const_cast<uint8_t*>(block), 2);
+    block[0] = 1;
   } else {
     block[-1] = 1;
   }

@@ -116,11 +116,11 @@ void give_back(void* address, uint64_t capacity, int fd) {
   close(fd);
 }
 
-// The first `pages` pages read-write, the rest of the block as inaccessible as the guard after it.
-void open_pages(void* address, uint64_t pages, uint64_t capacity) {
-  auto* start = static_cast<uint8_t*>(address);
-  mprotect(start, pages * page, PROT_READ | PROT_WRITE);
-  if (capacity > pages) mprotect(start + pages * page, (capacity - pages) * page, PROT_NONE);
+// The pages of a block past those asked for, as inaccessible as the guard after it.
+void close_tail(void* address, uint64_t pages, uint64_t capacity) {
+  if (capacity > pages) {
+    mprotect(static_cast<uint8_t*>(address) + pages * page, (capacity - pages) * page, PROT_NONE);
+  }
 }
 
 // A spare serves a request it holds without wasting more than half of itself.
@@ -196,7 +196,8 @@ namespace hosted {
 namespace {
 
 void* reuse_spare(spare_block reused, uint64_t pages) {
-  open_pages(reinterpret_cast<void*>(reused.address), pages, reused.capacity);
+  // The spare was made inaccessible whole at its release; only the pages asked for open again.
+  mprotect(reinterpret_cast<void*>(reused.address), pages * page, PROT_READ | PROT_WRITE);
   std::memset(reinterpret_cast<void*>(reused.address), 0, pages * page);
   std::lock_guard hold(blocks_lock);
   blocks[reused.address] = {pages, reused.fd, 0, false, reused.capacity};
@@ -218,7 +219,7 @@ void* make_block(uint64_t pages, uint64_t capacity) {
     close(fd);
     return nullptr;
   }
-  if (capacity > pages) open_pages(address, pages, capacity);
+  close_tail(address, pages, capacity);
   std::lock_guard hold(blocks_lock);
   blocks[reinterpret_cast<uintptr_t>(address)] = {pages, fd, 0, false, capacity};
   return address;

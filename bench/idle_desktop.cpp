@@ -3,7 +3,6 @@
 // window manager polls every millisecond; it reads the pointer, the keys, the process ids and its
 // messages from memory shared with the machine, so a turn with nothing to do makes no round trip.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -12,65 +11,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+
+#include "process_stat.h"
 
 extern char** environ;
 
 namespace {
 
-struct usage {
-  pid_t pid = 0;
-  double seconds = 0;  // user and system time so far
-};
-
-// Fields of /proc/PID/stat after the command name: state, ppid, ..., utime (14), stime (15).
-bool read_stat(pid_t pid, pid_t& parent, std::string& name, double& seconds) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(file, line)) return false;
-  const size_t open = line.find('('), close = line.rfind(')');
-  if (open == std::string::npos || close == std::string::npos) return false;
-  name = line.substr(open + 1, close - open - 1);
-  std::istringstream rest(line.substr(close + 2));
-  std::string field;
-  unsigned long long user = 0, system = 0;
-  for (int index = 3; rest >> field; ++index) {
-    if (index == 4) parent = static_cast<pid_t>(std::stol(field));
-    if (index == 14) user = std::stoull(field);
-    if (index == 15) {
-      system = std::stoull(field);
-      break;
-    }
-  }
-  seconds = static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return true;
-}
-
-double cpu_seconds(pid_t pid) {
-  pid_t parent = 0;
-  std::string name;
-  double seconds = 0;
-  return read_stat(pid, parent, name, seconds) ? seconds : 0;
-}
-
-pid_t child_named(pid_t machine, const std::string& wanted) {
-  DIR* processes = opendir("/proc");
-  pid_t found = 0;
-  while (dirent* entry = processes ? readdir(processes) : nullptr) {
-    const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
-    pid_t parent = 0;
-    std::string name;
-    double seconds = 0;
-    if (pid > 0 && read_stat(pid, parent, name, seconds) && parent == machine && name == wanted) {
-      found = pid;
-    }
-  }
-  if (processes) closedir(processes);
-  return found;
-}
+using bench_process::child_named;
+using bench_process::cpu_seconds;
 
 void IdleDesktop(benchmark::State& state) {
   using namespace std::chrono_literals;

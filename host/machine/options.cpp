@@ -133,13 +133,13 @@ bool prepare_output(const std::string& folder, std::string& error) {
 
 // An option of the command line: its name, and what it does with its value (none when `takes`
 // is null).
-struct option_spec {
+struct option_rule {
   const char* name;
   std::function<bool(options&, const char*, std::string&)> takes;
   std::function<void(options&)> sets;
 };
 
-const option_spec specs[] = {
+const option_rule option_rules[] = {
     {"--headless", nullptr, [](options& o) { o.headless = true; }},
     {"--size",
      [](options& o, const char* text, std::string& error) {
@@ -195,20 +195,20 @@ std::optional<options> parse_options(int argc, char** argv, std::string& error, 
       asked = option == "--version" ? request::version : request::help;
       return parsed;
     }
-    const option_spec* spec = nullptr;
-    for (const option_spec& candidate : specs) {
-      if (option == candidate.name) spec = &candidate;
+    const option_rule* rule = nullptr;
+    for (const option_rule& candidate : option_rules) {
+      if (option == candidate.name) rule = &candidate;
     }
-    if (spec == nullptr) {
+    if (rule == nullptr) {
       error = "unknown option: " + option;
       return std::nullopt;
     }
-    if (!spec->takes) {
+    if (!rule->takes) {
       if (attached) {
         error = option + " takes no value";
         return std::nullopt;
       }
-      spec->sets(parsed);
+      rule->sets(parsed);
       continue;
     }
     if (!attached && i + 1 >= argc) {
@@ -216,7 +216,7 @@ std::optional<options> parse_options(int argc, char** argv, std::string& error, 
       return std::nullopt;
     }
     const std::string value = attached ? *attached : argv[++i];
-    if (!spec->takes(parsed, value.c_str(), error)) return std::nullopt;
+    if (!rule->takes(parsed, value.c_str(), error)) return std::nullopt;
     output_chosen = output_chosen || option == "--output";
   }
   if (!parsed.record.empty() && parsed.headless) {

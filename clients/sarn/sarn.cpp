@@ -13,7 +13,7 @@ constexpr uint64_t most_folders = 32;
 constexpr uint64_t largest_list = 16384;
 constexpr int32_t line_height = 18;
 constexpr uint16_t window_width = 340;
-constexpr uint64_t poll_pause = 5;
+constexpr uint64_t poll_pause = 1;
 
 constexpr uint32_t colour_body = 0xfff2f2ee;
 constexpr uint32_t colour_text = 0xff1c1c1c;

@@ -42,5 +42,11 @@ void remember_foreign_block(void* address, uint64_t pages);
 extern uint64_t blocks_mapped;
 // Sets where std_keyboard starts reading.
 void begin_keys();
+// From now on the calling thread's sleeps end early on input too.
+void note_input_read();
+// The main thread begins a frame (it samples the pointer once a frame).
+void note_main_frame();
+// When a sleep of that many units begun at now (CLOCK_MONOTONIC nanoseconds) ends at the latest.
+uint64_t tick_deadline(uint64_t now, uint64_t units);
 
 }  // namespace hosted

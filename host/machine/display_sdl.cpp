@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -116,12 +117,35 @@ uint8_t button_for(uint8_t sdl_button) {
   }
 }
 
+// The X server's connection, which the loop can wait on beside the processes' sockets. Other
+// systems give none.
+int host_event_fd(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) return ConnectionNumber(info.info.x11.display);
+#endif
+  return -1;
+}
+
+// Only the rows that changed go to the texture; whole rows, which keeps each upload one rectangle.
+void upload_rows(SDL_Texture* texture, const screen& shown, const std::vector<screen_band>& bands) {
+  for (const screen_band& band : bands) {
+    const SDL_Rect rows{0, band.y, shown.width(), band.height};
+    SDL_UpdateTexture(texture, &rows, shown.base() + size_t{band.y} * shown.pitch(),
+                      static_cast<int>(shown.pitch()));
+  }
+}
+
 }  // namespace
 
 struct display::parts {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  int event_fd = -1;
+  bool redraw = true;
 };
 
 bool display::available() {
@@ -160,6 +184,7 @@ bool display::open(const screen& shown) {
     return false;
   }
   SDL_ShowCursor(SDL_DISABLE);
+  parts_->event_fd = host_event_fd(parts_->window);
   return true;
 }
 
@@ -182,6 +207,12 @@ bool display::pump(input& devices) {
                                 : static_cast<uint8_t>(devices.buttons() & ~button));
         break;
       }
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          parts_->redraw = true;
+        }
+        break;
       case SDL_MOUSEWHEEL:
         // SDL counts a turn away from the user as positive, PS/2 as negative.
         if (event.wheel.y != 0) devices.wheel(-event.wheel.y);
@@ -203,8 +234,18 @@ bool display::pump(input& devices) {
   return true;
 }
 
-void display::present(const screen& shown) {
-  SDL_UpdateTexture(parts_->texture, nullptr, shown.base(), static_cast<int>(shown.pitch()));
+int display::event_fd() const {
+  return parts_->event_fd;
+}
+
+bool display::take_redraw_request() {
+  const bool asked = parts_->redraw;
+  parts_->redraw = false;
+  return asked;
+}
+
+void display::present(const screen& shown, const std::vector<screen_band>& bands) {
+  upload_rows(parts_->texture, shown, bands);
   SDL_RenderClear(parts_->renderer);
   SDL_RenderCopy(parts_->renderer, parts_->texture, nullptr, nullptr);
   SDL_RenderPresent(parts_->renderer);

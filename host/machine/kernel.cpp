@@ -88,6 +88,7 @@ bool kernel::deliver(uint64_t from, uint64_t to, const uint8_t* message) {
       memcpy(slot.message, message, mlink::message_size);
       slot.state = mlink::slot_waiting;
       __atomic_store_n(&box.written, written + 1, __ATOMIC_RELEASE);
+      table_.status().wake_process(to);
       delivered = true;
     }
   }

@@ -1,7 +1,10 @@
 #include "status_board.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <linux/futex.h>
 #include <stdio.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "fds.h"
@@ -14,6 +17,12 @@ namespace {
 template <typename T>
 void store(T* field, T value) {
   __atomic_store_n(field, value, __ATOMIC_RELAXED);
+}
+
+// The block is shared between processes, so the wake is not a private one.
+void wake_all(uint32_t* word) {
+  __atomic_fetch_add(word, 1, __ATOMIC_RELEASE);
+  syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -68,6 +77,14 @@ void status_board::push_key(uint16_t code) {
   const uint64_t written = page_->key_written;
   store(&page_->keys[written % mlink::key_ring_capacity], code);
   __atomic_store_n(&page_->key_written, written + 1, __ATOMIC_RELEASE);
+}
+
+void status_board::wake_input_readers() {
+  wake_all(&page_->input_wake);
+}
+
+void status_board::wake_process(uint64_t pid) {
+  wake_all(&page_->message_wake[mlink::wake_slot(pid)]);
 }
 
 }  // namespace machine

@@ -19,6 +19,10 @@ class status_board {
   // Copies the pointer out of the kernel record, under the sequence count.
   void publish_pointer(const kernel_interface& record);
   void push_key(uint16_t code);
+  // Ends the sleep of every thread that waits for input, once the pointer and keys are published.
+  void wake_input_readers();
+  // Ends the sleep of the process's threads: a message is in its mailbox.
+  void wake_process(uint64_t pid);
 
   // A descriptor that can only be mapped for reading: the one every process gets.
   int read_only_fd() const { return read_only_fd_; }

@@ -1,8 +1,8 @@
 // "hostile SEED [TURNS [ENDS]]": a client process of the hosted system that does, for TURNS turns
-// (one sleep unit each, 2000 by default), everything a client can do to its windows and the window
-// manager's request queue (tests/robust/hostile.h), and ends itself at a random moment (unless ENDS
-// is 0, for a client that a test kills) or after the last turn. It prints its seed first, so that a
-// run can be replayed.
+// (one sleep unit, a sixtieth of a second, each; 2000 by default), everything a client can do to
+// its windows and the window manager's request queue (tests/robust/hostile.h), and ends itself at a
+// random moment (unless ENDS is 0, for a client that a test kills) or after the last turn. It
+// prints its seed first, so that a run can be replayed.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +54,9 @@ class ProcessEnv {
   std::vector<robust::HostileWindow> windows_;
 };
 
+// Four acts a millisecond, as many in one sleep unit.
+constexpr int acts_per_turn = 64;
+
 }  // namespace
 
 extern "C" void _entry(uint64_t length, char* text) {
@@ -70,7 +73,7 @@ extern "C" void _entry(uint64_t length, char* text) {
   robust::Hostile hostile(seed, ends);
   for (uint64_t turn = 0; turn < turns; ++turn) {
     env.take_replies();
-    for (int i = 0; i < 4; ++i) hostile.act(env);
+    for (int i = 0; i < acts_per_turn; ++i) hostile.act(env);
     libstd::sleep(1);
   }
   libstd::exit();

@@ -17,6 +17,10 @@ namespace {
 
 constexpr uint64_t ticks_per_second = 60;
 constexpr uint64_t nanoseconds_per_second = 1000000000;
+// The framebuffer's owner keeps its ticks half a tick after everyone else's: a client that draws
+// on its tick has finished when the window manager looks, so that every picture of an animation
+// is composed, one tick after the other, instead of racing the window manager for the same tick.
+constexpr uint64_t owner_lag = nanoseconds_per_second / ticks_per_second / 2;
 
 // What this thread has seen of the wake words when its last sleep ended: anything newer arrived
 // since, and the next sleep returns at once so that the caller looks at it.
@@ -94,8 +98,11 @@ void libstd::sleep(uint64_t units) {
   const uint32_t input_now = input ? load(input) : seen_input;
   const uint32_t messages_now = load(messages);
   if (input_now == seen_input && messages_now == seen_messages) {
+    const uint64_t lag =
+        __atomic_load_n(&status.framebuffer_owner, __ATOMIC_RELAXED) == hosted::self.pid ? owner_lag
+                                                                                         : 0;
     wait_for_change(input, input_now, messages, messages_now,
-                    hosted::tick_deadline(now_nanoseconds(), units));
+                    hosted::tick_deadline(now_nanoseconds() - lag, units) + lag);
   }
   if (input) seen_input = load(input);
   seen_messages = load(messages);

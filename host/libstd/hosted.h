@@ -46,7 +46,5 @@ void begin_keys();
 void note_input_read();
 // The main thread begins a frame (it samples the pointer once a frame).
 void note_main_frame();
-// When a sleep of that many units begun at now (CLOCK_MONOTONIC nanoseconds) ends at the latest.
-uint64_t tick_deadline(uint64_t now, uint64_t units);
 
 }  // namespace hosted

@@ -12,15 +12,14 @@
 
 #include "hosted.h"
 #include "platform/libstd.h"
+#include "ticks.h"
 
 namespace {
 
-constexpr uint64_t ticks_per_second = 60;
-constexpr uint64_t nanoseconds_per_second = 1000000000;
 // The framebuffer's owner keeps its ticks half a tick after everyone else's: a client that draws
 // on its tick has finished when the window manager looks, so that every picture of an animation
 // is composed, one tick after the other, instead of racing the window manager for the same tick.
-constexpr uint64_t owner_lag = nanoseconds_per_second / ticks_per_second / 2;
+constexpr uint64_t owner_lag = hosted::nanoseconds_per_tick / 2;
 
 // What this thread has seen of the wake words when its last sleep ended: anything newer arrived
 // since, and the next sleep returns at once so that the caller looks at it.
@@ -34,7 +33,7 @@ bool main_paused = true;
 uint64_t now_nanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * nanoseconds_per_second +
+  return static_cast<uint64_t>(now.tv_sec) * hosted::nanoseconds_per_second +
          static_cast<uint64_t>(now.tv_nsec);
 }
 
@@ -52,8 +51,8 @@ void wait_for_change(const uint32_t* input, uint32_t input_value, const uint32_t
   if (input != nullptr) {
     waiters[count++] = {input_value, reinterpret_cast<uint64_t>(input), FUTEX_32, 0};
   }
-  const timespec until{static_cast<time_t>(deadline / nanoseconds_per_second),
-                       static_cast<long>(deadline % nanoseconds_per_second)};
+  const timespec until{static_cast<time_t>(deadline / hosted::nanoseconds_per_second),
+                       static_cast<long>(deadline % hosted::nanoseconds_per_second)};
   for (;;) {
     const long result = syscall(SYS_futex_waitv, waiters, count, 0, &until, CLOCK_MONOTONIC);
     if (result >= 0 || errno == ETIMEDOUT || errno == EAGAIN) return;
@@ -66,17 +65,6 @@ void wait_for_change(const uint32_t* input, uint32_t input_value, const uint32_t
 }
 
 }  // namespace
-
-uint64_t hosted::tick_deadline(uint64_t now, uint64_t units) {
-  // The first tick after now, then units - 1 more; tick k is at k / 60 s, rounded up to a
-  // nanosecond. Seconds and their parts apart, so that nothing overflows.
-  const uint64_t tick = now / nanoseconds_per_second * ticks_per_second +
-                        now % nanoseconds_per_second * ticks_per_second / nanoseconds_per_second +
-                        units;
-  return tick / ticks_per_second * nanoseconds_per_second +
-         (tick % ticks_per_second * nanoseconds_per_second + ticks_per_second - 1) /
-             ticks_per_second;
-}
 
 void hosted::note_input_read() {
   reads_input = true;

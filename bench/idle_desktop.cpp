@@ -575,29 +575,40 @@ void DragSteps(benchmark::State& state) {
     live.set_buttons(0x01);
     std::this_thread::sleep_for(50ms);
     std::mt19937 random(11);
-    latencies steps;
+    latencies steps, first_frames;
+    std::vector<double> frames_taken;
     const int count = std::min(latency_samples(), 150);
     for (int step = 0; step < count; ++step) {
       std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
       x += 3;
       y += 2;
+      const uint64_t frames_before = live.frames();
       const steady::time_point injected = steady::now();
       live.move_to(250 + x, 100 + y);
       // The header's left end is where the window now starts, and not a pixel before.
+      std::optional<steady::time_point> woke;
       const bool moved = wait_for(
           [&] {
+            if (!woke && live.frames() != frames_before) woke = steady::now();
             return (shown.pixel(121 + x, 95 + y) & 0xffffff) == header &&
                    (shown.pixel(119 + x, 95 + y) & 0xffffff) != header;
           },
           1s);
       if (moved) {
-        steps.add(steady::now() - injected);
+        const steady::time_point drawn = steady::now();
+        steps.add(drawn - injected);
+        first_frames.add((woke ? *woke : drawn) - injected);
+        frames_taken.push_back(static_cast<double>(live.frames() - frames_before));
       } else {
         ++steps.missed;
       }
     }
     live.set_buttons(0);
     steps.report(state, "step");
+    first_frames.report(state, "first_frame");
+    std::sort(frames_taken.begin(), frames_taken.end());
+    if (!frames_taken.empty())
+      state.counters["frames_median"] = frames_taken[frames_taken.size() / 2];
     state.counters["steps_shown"] = static_cast<double>(steps.milliseconds.size());
     state.counters["steps_missed"] = steps.missed;
     load.report(state);

@@ -18,7 +18,6 @@
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -167,6 +166,17 @@ class host_load {
   std::vector<uint64_t> start_;
 };
 
+// Starts a program (searched on PATH when its name has no slash); 0 when it could not start. The
+// machine's folder, on this file's include path, has a spawn.h of its own, so fork and exec.
+pid_t start_program(char* const* arguments, char* const* environment) {
+  const pid_t child = fork();
+  if (child == 0) {
+    execvpe(arguments[0], arguments, environment);
+    _exit(127);
+  }
+  return child > 0 ? child : 0;
+}
+
 // ---- a virtual X server of our own
 
 class virtual_display {
@@ -177,8 +187,8 @@ class virtual_display {
     const std::string fd = std::to_string(pipe_ends[1]);
     const char* arguments[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
                                "1280x1024x24", "-nolisten",  "tcp",      nullptr};
-    const bool spawned =
-        posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(arguments), environ) == 0;
+    pid_ = start_program(const_cast<char**>(arguments), environ);
+    const bool spawned = pid_ != 0;
     close(pipe_ends[1]);
     char number[16] = {};
     pollfd ready{pipe_ends[0], POLLIN, 0};
@@ -220,9 +230,7 @@ pid_t start_machine(const std::string& display) {
   char program[] = MACHINE_PROGRAM;
   char headless[] = "--headless";
   char* arguments[] = {program, display.empty() ? headless : nullptr, nullptr};
-  pid_t machine = 0;
-  if (posix_spawn(&machine, program, nullptr, nullptr, arguments, pointers.data()) != 0) return 0;
-  return machine;
+  return start_program(arguments, pointers.data());
 }
 
 void measure_idle_desktop(benchmark::State& state, const std::string& display, pid_t server) {

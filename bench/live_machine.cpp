@@ -95,7 +95,7 @@ void live_machine::loop(std::vector<std::string> programs, bool windowed) {
   watch(epoll, input_event_, tag_input);
   bool ready = true;
   if (windowed) {
-    ready = window.open(framebuffer_);
+    ready = window.open(framebuffer_, {});
     if (ready && window.event_fd() >= 0) watch(epoll, window.event_fd(), tag_display);
   }
   std::string error;

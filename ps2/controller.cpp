@@ -1,22 +1,32 @@
 #include "controller.h"
 
+#include "clock.h"
 #include "driver.h"
 #include "keyboard.h"
 #include "mouse.h"
 #include "port.h"
 
-bool ps2_wait_read() {
-  for (uint32_t polls = 0; polls < ps2_wait_polls; ++polls) {
-    if (ps2_status() & ps2_status_output_full) return true;
+namespace {
+
+// The first test comes before the clock is read: the handlers find their byte waiting and read
+// nothing else.
+bool ps2_wait_status(uint8_t mask, uint8_t wanted, uint32_t bound_ms) {
+  if ((ps2_status() & mask) == wanted) return true;
+  const ps2_deadline deadline = ps2_deadline_after(bound_ms);
+  while (!ps2_deadline_passed(deadline)) {
+    if ((ps2_status() & mask) == wanted) return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool ps2_wait_read(uint32_t bound_ms) {
+  return ps2_wait_status(ps2_status_output_full, ps2_status_output_full, bound_ms);
+}
+
 bool ps2_wait_write() {
-  for (uint32_t polls = 0; polls < ps2_wait_polls; ++polls) {
-    if (!(ps2_status() & ps2_status_input_full)) return true;
-  }
-  return false;
+  return ps2_wait_status(ps2_status_input_full, 0, ps2_reply_ms);
 }
 
 bool ps2_command(uint8_t command) {
@@ -25,8 +35,8 @@ bool ps2_command(uint8_t command) {
   return true;
 }
 
-int16_t ps2_read() {
-  if (!ps2_wait_read()) return ps2_no_reply;
+int16_t ps2_read(uint32_t bound_ms) {
+  if (!ps2_wait_read(bound_ms)) return ps2_no_reply;
   return ps2_port_in(ps2_port_data);
 }
 
@@ -43,9 +53,10 @@ bool ps2_write(uint8_t data) {
 // Bounded as well: with no controller on the bus the status port floats to 0xFF and would
 // report a waiting byte for ever.
 void ps2_flush() {
-  for (uint32_t polls = 0; polls < ps2_wait_polls; ++polls) {
-    if (!(ps2_status() & ps2_status_output_full)) return;
+  const ps2_deadline deadline = ps2_deadline_after(ps2_reply_ms);
+  while (ps2_status() & ps2_status_output_full) {
     ps2_port_in(ps2_port_data);
+    if (ps2_deadline_passed(deadline)) return;
   }
 }
 
@@ -80,7 +91,7 @@ bool ps2_configure_controller() {
 
 bool ps2_reset_mouse() {
   if (!ps2_mouse_acknowledged(ps2_mouse_reset)) return false;
-  if (ps2_read() != ps2_mouse_self_test_passed) return false;
+  if (ps2_read(ps2_self_test_ms) != ps2_mouse_self_test_passed) return false;
   int16_t id = ps2_read();
   if (id == ps2_no_reply) return false;
   ps2_mouse_id = static_cast<uint8_t>(id);
@@ -123,21 +134,27 @@ void ps2_install_handlers() {
 // (a key struck during set-up) raised its edge while nobody listened, and the controller sends
 // nothing more until that byte is read: the line would stay silent for ever. The controller
 // holds one byte at most, so serving that one restarts the flow; it is not in service at the
-// local APIC, so no end of interrupt follows.
+// local APIC, so no end of interrupt follows. Once routed, a line's interrupt may come at any
+// moment: with the processor's interrupts off, a byte that arrives during the serving is left to
+// its handler, which runs afterwards, and never shares its byte or its decoder with this one.
 void ps2_serve_waiting_byte() {
-  uint8_t status = ps2_status();
-  if (!(status & ps2_status_output_full)) return;
-  uint8_t byte = ps2_port_in(ps2_port_data);
-  if (status & ps2_status_aux) {
-    ps2_mouse_byte(byte);
-  } else {
-    ps2_keyboard_byte(byte);
+  const bool interrupts_were_enabled = ps2_interrupts_disable();
+  const uint8_t status = ps2_status();
+  if (status & ps2_status_output_full) {
+    const uint8_t byte = ps2_port_in(ps2_port_data);
+    if (status & ps2_status_aux) {
+      ps2_mouse_byte(byte);
+    } else {
+      ps2_keyboard_byte(byte);
+    }
   }
+  if (interrupts_were_enabled) ps2_interrupts_enable();
 }
 
 }  // namespace
 
 void ps2_init() {
+  ps2_clock_calibrate();
   ps2_flush();
   if (!ps2_configure_controller()) return;
   if (!ps2_reset_mouse()) return;

@@ -30,13 +30,14 @@ inline constexpr uint64_t ps2_redirection_mouse = 0x28;     // 0x10 + 2 * IRQ 12
 inline constexpr uint64_t ps2_redirection_keyboard = 0x12;  // 0x10 + 2 * IRQ 1
 inline constexpr uint64_t ps2_gate_trap = 0x8f00;  // present, privilege 0, trap gate, no IST
 
-// Every wait on the controller gives up after this many status polls. A status read costs about
-// a microsecond on the ISA-speed port, so the driver image waits about a second; the hosted build
-// makes the bound small so that a silent simulated controller fails quickly.
-#ifndef PS2_WAIT_POLLS
-#define PS2_WAIT_POLLS 1000000
-#endif
-inline constexpr uint32_t ps2_wait_polls = PS2_WAIT_POLLS;
+// How long a wait on the controller may last, in milliseconds of the driver's clock (clock.h).
+// A device answers a command within a few milliseconds, but its self-test after a reset can take
+// seconds. The byte an interrupt announced is already waiting when the handler runs: waiting
+// long for one that is not there (a stray interrupt, or a byte taken by the set-up) would only
+// hold off every interrupt of the handler's priority class.
+inline constexpr uint32_t ps2_reply_ms = 500;
+inline constexpr uint32_t ps2_self_test_ms = 4000;
+inline constexpr uint32_t ps2_interrupt_byte_ms = 1;
 
 // What ps2_read gives when no byte arrived within the bound; never equal to a byte.
 inline constexpr int16_t ps2_no_reply = -1;
@@ -45,17 +46,19 @@ enum class ps2_rate_reply : uint8_t { accepted, refused, silent };
 
 extern "C" {
 
-bool ps2_wait_read();   // false: status bit 0 stayed clear for the whole bound
+// false: status bit 0 stayed clear for the whole bound
+bool ps2_wait_read(uint32_t bound_ms = ps2_reply_ms);
 bool ps2_wait_write();  // false: status bit 1 stayed set for the whole bound
 bool ps2_command(uint8_t command);
-int16_t ps2_read();  // the byte, or ps2_no_reply
+int16_t ps2_read(uint32_t bound_ms = ps2_reply_ms);  // the byte, or ps2_no_reply
 uint8_t ps2_status();
 bool ps2_write(uint8_t data);
 void ps2_flush();
 bool ps2_mouse_send(uint8_t data);
 ps2_rate_reply ps2_mouse_rate(uint8_t rate);
 
-// Sets up controller and mouse, then installs and routes both handlers. Stops silently at the
-// first wrong reply or at a controller that does not answer in time; then nothing is installed.
+// Measures the clock, sets up controller and mouse, then installs and routes both handlers. Stops
+// silently at the first wrong reply or at a controller that does not answer in time; then nothing
+// is installed.
 void ps2_init();
 }

@@ -56,7 +56,7 @@ void ps2_keyboard_byte(uint8_t byte) {
 }
 
 void ps2_keyboard_handler() {
-  int16_t byte = ps2_read();
+  int16_t byte = ps2_read(ps2_interrupt_byte_ms);
   if (byte != ps2_no_reply) ps2_keyboard_byte(static_cast<uint8_t>(byte));
   ps2_end_of_interrupt();
 }

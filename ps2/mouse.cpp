@@ -59,7 +59,7 @@ void ps2_mouse_byte(uint8_t byte) {
 
 void ps2_mouse_handler() {
   if (ps2_status() & ps2_status_aux) {
-    int16_t byte = ps2_read();
+    int16_t byte = ps2_read(ps2_interrupt_byte_ms);
     if (byte != ps2_no_reply) ps2_mouse_byte(static_cast<uint8_t>(byte));
   }
   ps2_end_of_interrupt();

@@ -1,7 +1,8 @@
-// The driver's only contact with hardware besides the kernel's record: the i8042's two ports and
-// the local APIC's end-of-interrupt register. The driver image reaches them directly; the hosted
-// build hands every access to whoever plays the machine (port_hosted.h), so the same handler
-// sources run against a simulated controller.
+// The driver's only contact with hardware besides the kernel's record: the i8042's two ports, the
+// interval timer's channel 2 (clock.h), the local APIC's end-of-interrupt register, the
+// processor's time-stamp counter and its interrupt flag. The driver image reaches them directly;
+// the hosted build hands every access to whoever plays the machine (port_hosted.h), so the same
+// handler sources run against a simulated controller and a simulated clock.
 #pragma once
 
 #include <stdint.h>
@@ -15,6 +16,9 @@ extern "C" {
 uint8_t ps2_port_in(uint16_t port);
 void ps2_port_out(uint16_t port, uint8_t value);
 void ps2_lapic_store(uint64_t address, uint32_t value);
+uint64_t ps2_cycle_counter();
+bool ps2_interrupts_disable();  // whether they were enabled
+void ps2_interrupts_enable();
 }
 
 #else
@@ -31,6 +35,24 @@ inline void ps2_port_out(uint16_t port, uint8_t value) {
 
 inline void ps2_lapic_store(uint64_t address, uint32_t value) {
   *reinterpret_cast<volatile uint32_t*>(address) = value;
+}
+
+inline uint64_t ps2_cycle_counter() {
+  uint32_t low, high;
+  __asm__ __volatile__("rdtsc" : "=a"(low), "=d"(high));
+  return uint64_t{high} << 32 | low;
+}
+
+inline constexpr uint64_t ps2_flags_interrupts = 1u << 9;
+
+inline bool ps2_interrupts_disable() {
+  uint64_t flags;
+  __asm__ __volatile__("pushfq\n\tpopq %0\n\tcli" : "=r"(flags) : : "memory");
+  return (flags & ps2_flags_interrupts) != 0;
+}
+
+inline void ps2_interrupts_enable() {
+  __asm__ __volatile__("sti" : : : "memory");
 }
 
 #endif

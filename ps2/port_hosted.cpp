@@ -34,3 +34,15 @@ void ps2_port_out(uint16_t port, uint8_t value) {
 void ps2_lapic_store(uint64_t address, uint32_t value) {
   bus().lapic_store(address, value);
 }
+
+uint64_t ps2_cycle_counter() {
+  return bus().cycle_counter();
+}
+
+bool ps2_interrupts_disable() {
+  return bus().interrupts_disable();
+}
+
+void ps2_interrupts_enable() {
+  bus().interrupts_enable();
+}

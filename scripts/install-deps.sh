@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   build-essential binutils pkgconf cmake ninja-build clang lld libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libstb-dev libpixman-1-dev console-setup-linux
+  libsdl2-dev libstb-dev libpixman-1-dev libseccomp-dev console-setup-linux
   qemu-system-x86 python3 xvfb xauth xdotool
+  python3-pil libtinyobjloader-dev
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "clients/lib/client.h"
 #include "clients/lib/decor.h"
 #include "clients/lib/line_text.h"
+#include "clients/lib/placement.h"
 #include "platform/libstd.h"
 
 namespace {
@@ -24,19 +25,28 @@ constexpr uint32_t colour_text = 0xffd0d0d0;
 
 const client_decor decor = {"3d", 2, {client_control::close}};
 
-// Reads the model; false when the file cannot be read.
-bool load(obj_model& model, const char* path) {
+// Reads the model; the refusal says why there is none to show.
+obj_refusal load(obj_model& model, const char* path) {
   std_file* file = libstd::fopen(path, 0);
-  if (file == nullptr) return false;
+  if (file == nullptr) return {"cannot read the file", 0};
   const uint64_t size = file->size < largest_file ? file->size : largest_file;
   char* text = static_cast<char*>(libstd::malloc(size + 1));
   const uint64_t read = text != nullptr ? libstd::fread(file, text, size) : 0;
   libstd::fclose(file);
-  if (text == nullptr) return false;
-  obj_parse(model, text, read);
+  if (text == nullptr) return {"no memory for the file", 0};
+  const obj_refusal refusal = obj_parse(model, text, read);
   libstd::free(text);
   obj_normalise(model);
-  return true;
+  return refusal;
+}
+
+// A projected coordinate as a pixel position. Every vertex lies within the unit sphere, so the
+// value is always on or near the canvas; the bounds keep the conversion defined whatever it is.
+int32_t pixel_position(double value) {
+  constexpr double bound = 1 << 20;
+  if (!(value >= -bound)) return -(1 << 20);
+  if (!(value <= bound)) return 1 << 20;
+  return static_cast<int32_t>(value);
 }
 
 struct projected {
@@ -57,8 +67,8 @@ void draw_model(client_window& canvas, const obj_model& model, projected* points
     const double y2 = v.y * cx - z1 * sx;
     const double z2 = v.y * sx + z1 * cx;
     const double depth = z2 + viewer_distance;  // at least 2, as every vertex is within 1
-    points[i] = {static_cast<int32_t>(centre_x + x1 / depth * scale),
-                 static_cast<int32_t>(centre_y - y2 / depth * scale)};
+    points[i] = {pixel_position(centre_x + x1 / depth * scale),
+                 pixel_position(centre_y - y2 / depth * scale)};
   }
   for (uint32_t i = 0; i < model.edge_count; ++i) {
     const projected a = points[model.edges[i].a];
@@ -105,10 +115,10 @@ extern "C" void _entry(uint64_t length, char* text) {
       static_cast<uint32_t*>(libstd::calloc(uint64_t{window_width} * window_height * 4));
   client_window window;
   if (model == nullptr || points == nullptr || picture == nullptr ||
-      !client_window_open(window, 260, 60, window_width, window_height)) {
+      !client_window_open_placed(window, window_width, window_height)) {
     libstd::exit();
   }
-  const bool loaded = load(*model, path);
+  const obj_refusal refusal = load(*model, path);
   client_window canvas;
   canvas.pixels = picture;
   canvas.width = window.width;
@@ -125,11 +135,13 @@ extern "C" void _entry(uint64_t length, char* text) {
       client_decor_draw(window, decor, active);
     }
     client_fill(canvas, 0, 0, canvas.width, canvas.height, colour_body);
-    if (loaded) {
+    if (refusal.reason == nullptr) {
       draw_model(canvas, *model, points, angle);
     } else {
       line_text line;
-      line.add("cannot read ").add(path);
+      line.add(refusal.reason);
+      if (refusal.line != 0) line.add(" on line ").add_unsigned(refusal.line);
+      line.add(": ").add(path);
       client_text(canvas, 8, client_header_height + 8, line.bytes, line.length, colour_text);
     }
     copy_picture(window, canvas);

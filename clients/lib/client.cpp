@@ -144,9 +144,15 @@ client_event client_event_decode(const wm_message& message) {
 
 client_event client_event_next() {
   constexpr uint8_t types[] = {WM_MESSAGE_TYPE_KEYBOARD, WM_MESSAGE_TYPE_MOUSE};
+  const uint64_t manager = client_manager_pid();
   for (uint8_t type : types) {
     wm_message message{};
-    if (std_ipc_receive_by_type(&message, type) != 0) return client_event_decode(message);
+    // Any process may send any process a message of these types, but the machine stamps each
+    // with its true sender: input that the window manager did not send is dropped unread.
+    for (uint64_t sender = std_ipc_receive_by_type(&message, type); sender != 0;
+         sender = std_ipc_receive_by_type(&message, type)) {
+      if (sender == manager) return client_event_decode(message);
+    }
   }
   return {};
 }

@@ -68,7 +68,8 @@ struct client_event {
 
 // What an event message says; kind none for a message of another type.
 client_event client_event_decode(const wm_message& message);
-// The next waiting event: keys first, then buttons and the wheel. Kind none when nothing waits.
+// The next waiting event from the window manager: keys first, then buttons and the wheel. Kind
+// none when nothing waits. Event messages from any other process are taken and dropped.
 client_event client_event_next();
 
 // Drawing into the window's pixels; everything is clipped to the window.

@@ -17,6 +17,10 @@ struct line_text {
     while (text != nullptr && *text != '\0') add(*text++);
     return *this;
   }
+  line_text& add_text(const char* text, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) add(text[i]);
+    return *this;
+  }
   line_text& add(const line_text& other) {
     for (uint64_t i = 0; i < other.length; ++i) add(other.bytes[i]);
     return *this;

@@ -5,12 +5,11 @@
 #include "clients/lib/client.h"
 #include "clients/lib/decor.h"
 #include "clients/lib/line_text.h"
+#include "clients/lib/placement.h"
 #include "platform/libstd.h"
 
 namespace {
 
-constexpr int16_t first_x = 120;
-constexpr int16_t first_y = 90;
 constexpr uint16_t first_width = 360;
 constexpr uint16_t first_height = 240;
 constexpr uint64_t log_lines = 8;
@@ -42,9 +41,13 @@ struct tester {
     dirty = true;
   }
 
-  bool open(int16_t x, int16_t y, uint16_t width, uint16_t height) {
+  // The first window takes its place in the cascade; later ones take the offered geometry.
+  bool open(int16_t x, int16_t y, uint16_t width, uint16_t height, bool placed) {
     client_window fresh;
-    if (!client_window_open(fresh, x, y, width, height)) return false;
+    if (!(placed ? client_window_open_placed(fresh, width, height)
+                 : client_window_open(fresh, x, y, width, height))) {
+      return false;
+    }
     client_window_release(window);
     window = fresh;
     client_decor_attach(window, decor);
@@ -142,7 +145,7 @@ struct tester {
     // A zero size would be a request the window manager drops without an answer.
     if (offer.width == 0 || offer.height == 0) {
       note(line.add(": empty, kept"));
-    } else if (!open(offer.x, offer.y, offer.width, offer.height)) {
+    } else if (!open(offer.x, offer.y, offer.width, offer.height, false)) {
       note(line.add(": no window"));
     } else {
       note(line.add(": taken"));
@@ -172,7 +175,7 @@ tester program;
 }  // namespace
 
 extern "C" void _entry(uint64_t, char*) {
-  if (!program.open(first_x, first_y, first_width, first_height)) libstd::exit();
+  if (!program.open(0, 0, first_width, first_height, true)) libstd::exit();
   while (program.turn()) libstd::sleep(poll_pause);
   libstd::exit();
 }

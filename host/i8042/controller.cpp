@@ -21,8 +21,8 @@ constexpr uint8_t floating_bus = 0xFF;
 
 Controller::Controller(const ControllerConfig& config, const MouseConfig& mouse)
     : config_(config),
-      keyboard_link_(clock_, config.reply_delay),
-      mouse_link_(clock_, config.reply_delay),
+      keyboard_link_(now_ns_, config.reply_delay_ns),
+      mouse_link_(now_ns_, config.reply_delay_ns),
       mouse_(mouse, mouse_link_),
       config_byte_(config.config_byte) {}
 
@@ -36,7 +36,6 @@ uint8_t Controller::status() const {
 
 uint8_t Controller::read(uint16_t port) {
   if (port == port_status) {
-    ++status_reads_;
     if (config_.fault == ControllerFault::absent) return floating_bus;
     if (config_.fault == ControllerFault::silent) return 0;
     tick();
@@ -107,7 +106,6 @@ void Controller::pass_data(uint8_t value) {
 }
 
 void Controller::tick() {
-  ++clock_;
   if (config_.fault != ControllerFault::none) return;
   input_full_ = false;
   if (output_) return;
@@ -119,6 +117,14 @@ void Controller::tick() {
     output_ = Output{mouse_link_.take(), true};
   }
   update_lines();
+}
+
+void Controller::advance_to_next_byte() {
+  uint64_t next = UINT64_MAX;
+  for (const DeviceLink* link : {&own_replies_, &keyboard_link_, &mouse_link_}) {
+    if (!link->empty() && link->next_ready_ns() < next) next = link->next_ready_ns();
+  }
+  if (next != UINT64_MAX && next > now_ns_) now_ns_ = next;
 }
 
 bool Controller::bytes_queued() const {

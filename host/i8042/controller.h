@@ -1,7 +1,8 @@
 // A simulated i8042 keyboard controller with a set 1 keyboard on its first port and a PS/2 mouse
-// on its auxiliary port. Time is counted in ticks: every status read is one tick, and whoever
-// drives the controller may add more. It records every byte that crosses the data and command
-// ports and models the two interrupt lines as levels, counting their rising edges.
+// on its auxiliary port. Its clock is the machine's time in nanoseconds, which whoever drives the
+// controller advances; a step (every status read is one) moves what is ready. It records every
+// byte that crosses the data and command ports and models the two interrupt lines as levels,
+// counting their rising edges.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,8 @@ struct ControllerConfig {
   // As the firmware left it; 0x47 is translation, system flag and keyboard interrupt on.
   uint8_t config_byte = 0x47;
   ControllerFault fault = ControllerFault::none;
-  // Ticks before a byte a device sent may enter the output buffer.
-  uint32_t reply_delay = 0;
+  // Nanoseconds before a byte a device sent may enter the output buffer.
+  uint64_t reply_delay_ns = 0;
 };
 
 // The controller's two interrupt outputs: IRQ 1 (keyboard port) and IRQ 12 (auxiliary port).
@@ -45,9 +46,14 @@ class Controller {
   uint8_t read(uint16_t port);
   void write(uint16_t port, uint8_t value);
 
-  // Time passes: the controller takes the byte last written, and when its output buffer is empty
+  // One step: the controller takes the byte last written, and when its output buffer is empty
   // the next ready byte (its own replies first, then keyboard, then mouse) enters it.
   void tick();
+  // Time passes; what became ready moves at the next step.
+  void advance(uint64_t ns) { now_ns_ += ns; }
+  // Time jumps to the moment the next queued byte may move, if that is later than now.
+  void advance_to_next_byte();
+  const uint64_t& now_ns() const { return now_ns_; }
 
   bool line(Line line) const;
   // Rising edges of the line since the last call.
@@ -64,8 +70,6 @@ class Controller {
   // the most recent ones, at least this many.
   static constexpr size_t exchange_record_capacity = 4096;
   const std::vector<Exchange>& exchanges() const { return exchanges_; }
-  uint64_t status_reads() const { return status_reads_; }
-  uint64_t ticks() const { return clock_; }
 
  private:
   struct Output {
@@ -81,8 +85,8 @@ class Controller {
   void record(Exchange exchange);
 
   ControllerConfig config_;
-  uint64_t clock_ = 0;
-  DeviceLink own_replies_{clock_, 0};
+  uint64_t now_ns_ = 0;
+  DeviceLink own_replies_{now_ns_, 0};
   DeviceLink keyboard_link_;
   DeviceLink mouse_link_;
   Set1Keyboard keyboard_{keyboard_link_};
@@ -95,7 +99,6 @@ class Controller {
   bool line_level_[2] = {};
   uint32_t edges_[2] = {};
   std::vector<Exchange> exchanges_;
-  uint64_t status_reads_ = 0;
 };
 
 }  // namespace i8042

@@ -9,13 +9,16 @@ namespace i8042 {
 
 class DeviceLink {
  public:
-  // `clock` counts the controller's ticks; a byte sent now may enter the output buffer `delay`
-  // ticks later, which models a slow device.
-  DeviceLink(const uint64_t& clock, uint32_t delay) : clock_(clock), delay_(delay) {}
+  // `clock` is the machine's time in nanoseconds; a byte sent now may enter the output buffer
+  // `delay` later, which models a slow device. Bytes keep their order: one sent later still
+  // waits for those before it.
+  DeviceLink(const uint64_t& clock, uint64_t delay) : clock_(clock), delay_(delay) {}
 
-  void send(uint8_t byte) { bytes_.push_back({clock_ + delay_, byte}); }
+  // `extra` delays this byte beyond the link's own delay, as a device's slow self-test does.
+  void send(uint8_t byte, uint64_t extra = 0) { bytes_.push_back({clock_ + delay_ + extra, byte}); }
   bool empty() const { return bytes_.empty(); }
   bool ready() const { return !bytes_.empty() && bytes_.front().ready_at <= clock_; }
+  uint64_t next_ready_ns() const { return bytes_.front().ready_at; }
   uint8_t take() {
     uint8_t byte = bytes_.front().byte;
     bytes_.pop_front();
@@ -28,7 +31,7 @@ class DeviceLink {
     uint8_t byte;
   };
   const uint64_t& clock_;
-  uint32_t delay_;
+  uint64_t delay_;
   std::deque<Pending> bytes_;
 };
 

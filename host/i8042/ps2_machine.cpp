@@ -13,6 +13,10 @@ namespace {
 
 Ps2Machine* active_machine;
 
+constexpr uint16_t port_data = 0x60;
+constexpr uint16_t port_status = 0x64;
+constexpr uint8_t floating_bus = 0xFF;
+
 constexpr uint64_t redirection_for(Line line) {
   return line == Line::keyboard ? 0x12 : 0x28;
 }
@@ -30,8 +34,10 @@ constexpr int run_step_limit = 1 << 20;
 }  // namespace
 
 Ps2Machine::Ps2Machine(const MachineConfig& config, kernel_interface* record)
-    : controller_(config.controller, config.mouse),
-      record_(record != nullptr ? record : &own_record_) {
+    : config_(config),
+      controller_(config.controller, config.mouse),
+      record_(record != nullptr ? record : &own_record_),
+      interrupts_enabled_(config.interrupts_enabled) {
   if (active_machine != nullptr) machine_fault("a second machine while one exists");
   active_machine = this;
   ps2_port_attach(this);
@@ -57,7 +63,9 @@ Ps2Machine::~Ps2Machine() {
 
 void Ps2Machine::start() {
   ps2_kernel = record_;
+  const uint64_t start_ns = controller_.now_ns();
   ps2_init();
+  init_ns_ = controller_.now_ns() - start_ns;
   run();
 }
 
@@ -67,6 +75,7 @@ void Ps2Machine::kernel_set_gate(uint64_t vector, uint64_t attributes, uint64_t 
   if (machine.on_set_gate) machine.on_set_gate(machine.gates_.back());
   machine.controller_.tick();
   machine.latch_edges();
+  machine.take_interrupts();
 }
 
 void Ps2Machine::kernel_route_irq(uint64_t vector, uint64_t redirection) {
@@ -75,6 +84,7 @@ void Ps2Machine::kernel_route_irq(uint64_t vector, uint64_t redirection) {
   if (machine.on_route_irq) machine.on_route_irq(machine.routes_.back());
   machine.controller_.tick();
   machine.latch_edges();
+  machine.take_interrupts();
 }
 
 void Ps2Machine::kernel_idle(uint64_t) {
@@ -82,14 +92,53 @@ void Ps2Machine::kernel_idle(uint64_t) {
 }
 
 uint8_t Ps2Machine::in(uint16_t port) {
-  uint8_t value = controller_.read(port);
+  if (on_port_in) on_port_in(port);
+  controller_.advance(config_.port_access_ns);
+  uint8_t value = floating_bus;
+  if (port == port_data || port == port_status) {
+    value = controller_.read(port);
+  } else if (port == IntervalTimer::port_channel2 || port == IntervalTimer::port_system) {
+    if (config_.interval_timer) value = timer_.read(port);
+  } else {
+    ++foreign_port_accesses_;
+  }
   latch_edges();
+  take_interrupts();
   return value;
 }
 
 void Ps2Machine::out(uint16_t port, uint8_t value) {
-  controller_.write(port, value);
+  controller_.advance(config_.port_access_ns);
+  if (port == port_data || port == port_status) {
+    controller_.write(port, value);
+  } else if (port == IntervalTimer::port_channel2 || port == IntervalTimer::port_control ||
+             port == IntervalTimer::port_system) {
+    if (config_.interval_timer) timer_.write(port, value);
+  } else {
+    ++foreign_port_accesses_;
+  }
   latch_edges();
+  take_interrupts();
+}
+
+uint64_t Ps2Machine::cycle_counter() {
+  controller_.advance(config_.counter_read_ns);
+  return config_.counter_start + scale_ns(controller_.now_ns(), config_.counter_hz);
+}
+
+bool Ps2Machine::interrupts_disable() {
+  const bool were_enabled = interrupts_enabled_;
+  interrupts_enabled_ = false;
+  return were_enabled;
+}
+
+void Ps2Machine::interrupts_enable() {
+  interrupts_enabled_ = true;
+  take_interrupts();
+}
+
+void Ps2Machine::take_interrupts() {
+  if (interrupts_enabled_ && !in_service_) deliver_pending();
 }
 
 void Ps2Machine::lapic_store(uint64_t address, uint32_t value) {
@@ -132,20 +181,25 @@ void Ps2Machine::deliver(const GateCall& gate) {
   in_service_ = false;
 }
 
+bool Ps2Machine::deliver_pending() {
+  bool delivered = false;
+  for (Line line : lines) {
+    if (pending_[static_cast<int>(line)]) {
+      pending_[static_cast<int>(line)] = false;
+      deliver(*gate_for(line));
+      delivered = true;
+    }
+  }
+  return delivered;
+}
+
 void Ps2Machine::run() {
   for (int step = 0; step < run_step_limit; ++step) {
     latch_edges();
-    bool delivered = false;
-    for (Line line : lines) {
-      if (pending_[static_cast<int>(line)]) {
-        pending_[static_cast<int>(line)] = false;
-        deliver(*gate_for(line));
-        delivered = true;
-      }
-    }
-    if (delivered) continue;
+    if (deliver_pending()) continue;
     // A full output buffer with no interrupt pending is a byte nobody will read: stuck.
     if (controller_.output_full() || !controller_.bytes_queued()) return;
+    controller_.advance_to_next_byte();
     controller_.tick();
   }
   machine_fault("input did not settle");

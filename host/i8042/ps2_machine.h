@@ -1,6 +1,13 @@
 // The real driver handlers on a simulated machine: a kernel interface record, fake kernel
-// functions that record what the driver asks of the kernel, the simulated controller behind the
-// port seam, and interrupt delivery as edge-triggered I/O APIC lines would do it.
+// functions that record what the driver asks of the kernel, the simulated controller and
+// interval timer behind the port seam, a processor's time-stamp counter and interrupt flag, and
+// interrupt delivery as edge-triggered I/O APIC lines would do it.
+//
+// Time is simulated, in nanoseconds: every port access of the driver takes port_access_ns and
+// every read of the counter counter_read_ns, so any wait of the driver moves the clock, and the
+// devices' delays are counted in the same time. A routed line's interrupt is delivered as soon as
+// its edge is seen, between two port accesses of the driver, unless the processor's interrupts
+// are off or an interrupt is in service.
 //
 // The driver image's ps2_entry stores the record, runs ps2_init and then gives the processor to
 // the kernel's idle for ever. A host cannot give its thread away, so start() does the first two
@@ -18,6 +25,7 @@
 #include <vector>
 
 #include "controller.h"
+#include "interval_timer.h"
 #include "ps2/kernel_interface.h"
 #include "ps2/port_hosted.h"
 #include "ps2_mouse.h"
@@ -30,6 +38,15 @@ struct MachineConfig {
   MouseConfig mouse;
   uint16_t limit_x = 1024;
   uint16_t limit_y = 768;
+  // How fast the simulated processor is: what a port access costs, and the counter's rate.
+  uint64_t port_access_ns = 1000;  // an ISA-speed port
+  uint64_t counter_read_ns = 20;
+  uint64_t counter_hz = 2'000'000'000;
+  uint64_t counter_start = 0;  // the counter's value at time 0
+  // The kernel may call the driver's entry with the processor's interrupts on.
+  bool interrupts_enabled = true;
+  // Without it the timer's ports float, reading 0xFF, as on a board that lacks one.
+  bool interval_timer = true;
 };
 
 struct GateCall {
@@ -72,9 +89,12 @@ class Ps2Machine final : private ps2_port_bus {
   // the output buffer before the driver's next step.
   std::function<void(const GateCall&)> on_set_gate;
   std::function<void(const RouteCall&)> on_route_irq;
+  // Called, when set, before every port read of the driver, with the port.
+  std::function<void(uint16_t)> on_port_in;
 
   // Input: each call feeds the device and delivers the interrupts it raises until the
-  // controller is quiet (or stuck with a byte whose edge nobody saw).
+  // controller is quiet (or stuck with a byte whose edge nobody saw). This plays the kernel's
+  // idle loop, which takes interrupts whatever flag the driver's entry left.
   void key_press(Set1Key key);
   void key_release(Set1Key key);
   void key_tap(Set1Key key);  // press, then release
@@ -94,6 +114,13 @@ class Ps2Machine final : private ps2_port_bus {
 
   kernel_interface& record() { return *record_; }
   Controller& controller() { return controller_; }
+  const IntervalTimer& timer() const { return timer_; }
+  uint64_t now_ns() const { return controller_.now_ns(); }
+  // How long ps2_init took, in the machine's time.
+  uint64_t init_ns() const { return init_ns_; }
+  bool interrupts_enabled() const { return interrupts_enabled_; }
+  // Port accesses of the driver to anything but the controller and the interval timer.
+  uint32_t foreign_port_accesses() const { return foreign_port_accesses_; }
   const std::vector<GateCall>& gates() const { return gates_; }
   const std::vector<RouteCall>& routes() const { return routes_; }
   // The most recent interrupts, oldest first, and how many were delivered in all.
@@ -108,6 +135,9 @@ class Ps2Machine final : private ps2_port_bus {
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
   void lapic_store(uint64_t address, uint32_t value) override;
+  uint64_t cycle_counter() override;
+  bool interrupts_disable() override;
+  void interrupts_enable() override;
 
   static void kernel_set_gate(uint64_t vector, uint64_t attributes, uint64_t stub);
   static void kernel_route_irq(uint64_t vector, uint64_t redirection);
@@ -119,8 +149,14 @@ class Ps2Machine final : private ps2_port_bus {
   void latch_edges();
   const GateCall* gate_for(Line line) const;
   void deliver(const GateCall& gate);
+  // Delivers every pending interrupt; false when there was none.
+  bool deliver_pending();
+  // What the processor does between two of the driver's steps outside a handler.
+  void take_interrupts();
 
+  MachineConfig config_;
   Controller controller_;
+  IntervalTimer timer_{controller_.now_ns()};
   kernel_interface own_record_{};
   kernel_interface* record_;
   std::vector<GateCall> gates_;
@@ -129,6 +165,9 @@ class Ps2Machine final : private ps2_port_bus {
   uint64_t interrupts_delivered_ = 0;
   bool pending_[2] = {};
   bool in_service_ = false;  // the last entry of interrupts_ is being handled
+  bool interrupts_enabled_;
+  uint32_t foreign_port_accesses_ = 0;
+  uint64_t init_ns_ = 0;
   uint32_t stray_end_of_interrupts_ = 0;
   uint32_t wrong_lapic_stores_ = 0;
 };

@@ -85,6 +85,7 @@ void Ps2Mouse::take_rate(uint8_t rate) {
 }
 
 void Ps2Mouse::receive(uint8_t byte) {
+  if (config_.silent) return;
   if (awaiting_rate_) {
     awaiting_rate_ = false;
     take_rate(byte);
@@ -102,7 +103,7 @@ void Ps2Mouse::receive(uint8_t byte) {
       std::fill(std::begin(recent_rates_), std::end(recent_rates_), uint8_t{0});
       link_.send(config_.reset_ack);
       if (config_.reset_ack != acknowledge) return;
-      link_.send(config_.self_test);
+      link_.send(config_.self_test, config_.self_test_ns);
       if (config_.self_test == 0xAA) link_.send(id_);
       return;
     case command_set_defaults:

@@ -12,9 +12,11 @@ namespace i8042 {
 struct MouseConfig {
   // A wheel mouse switches to four-byte packets (id 3) after the sample rates 200, 100, 80.
   bool wheel = true;
-  uint8_t reset_ack = 0xFA;  // anything else: a reset answered wrongly, nothing follows
-  uint8_t self_test = 0xAA;  // anything else: a failed self-test, no id follows
-  uint8_t reset_id = 0;      // the id a reset reports
+  uint8_t reset_ack = 0xFA;   // anything else: a reset answered wrongly, nothing follows
+  uint8_t self_test = 0xAA;   // anything else: a failed self-test, no id follows
+  uint64_t self_test_ns = 0;  // how long the self-test takes after the reset is acknowledged
+  bool silent = false;        // takes every byte and answers none
+  uint8_t reset_id = 0;       // the id a reset reports
   std::vector<uint8_t> refused_commands;  // answered 0xFE and not carried out
   std::vector<uint8_t> refused_rates;     // sample-rate bytes answered 0xFE and not taken
 };

@@ -1,6 +1,3 @@
-// The bodies of the stb libraries, compiled once for this library.
-#define STB_IMAGE_IMPLEMENTATION
-#include "stb_image_config.h"
-
+// The body of stb_image_resize, compiled once for this library.
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb/stb_image_resize.h>

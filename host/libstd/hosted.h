@@ -40,6 +40,9 @@ void remember_foreign_block(void* address, uint64_t pages);
 // message that the machine wrote, an order the thread tools cannot see; the release increment
 // here and the acquire load before a message is taken make it visible to them.
 extern uint64_t blocks_mapped;
+// Makes the process undumpable and narrows what it may read to the system root. Called once at
+// start, on the main thread, before any other thread exists.
+void confine_self(const char* root);
 // Sets where std_keyboard starts reading.
 void begin_keys();
 // From now on the calling thread's sleeps end early on input too.

@@ -42,6 +42,7 @@ bool connect_to_machine(const char* program) {
   hosted::self.pid = strtoull(pid, nullptr, 10);
   hosted::self.socket = mlink::socket_fd;
   hosted::self.root = open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  hosted::confine_self(root);
   hosted::self.status = static_cast<const mlink::status_page*>(
       map_shared(mlink::status_fd, mlink::status_pages * mlink::page_size, PROT_READ));
   hosted::self.mailbox = static_cast<mlink::mailbox*>(map_shared(

@@ -10,7 +10,7 @@ bool display::available() {
 }
 display::display() = default;
 display::~display() = default;
-bool display::open(const screen&) {
+bool display::open(const screen&, const display_choices&) {
   return false;
 }
 bool display::pump(input&) {

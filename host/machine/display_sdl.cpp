@@ -4,8 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "damage.h"
 #include "display.h"
+#include "display_scale.h"
 #include "keys.h"
+#include "screenshot_name.h"
 
 namespace machine {
 
@@ -80,7 +83,6 @@ constexpr host_key host_keys[] = {
     {SDL_SCANCODE_F9, "f9"},
     {SDL_SCANCODE_F10, "f10"},
     {SDL_SCANCODE_F11, "f11"},
-    {SDL_SCANCODE_F12, "f12"},
     {SDL_SCANCODE_HOME, "home"},
     {SDL_SCANCODE_UP, "up"},
     {SDL_SCANCODE_PAGEUP, "pageup"},
@@ -97,11 +99,28 @@ constexpr host_key host_keys[] = {
     {SDL_SCANCODE_RALT, "ralt"},
 };
 
-std::optional<i8042::Set1Key> key_for(SDL_Scancode scancode) {
+const char* key_name_for(SDL_Scancode scancode) {
   for (const host_key& entry : host_keys) {
-    if (entry.scancode == scancode) return key_by_name(entry.name);
+    if (entry.scancode == scancode) return entry.name;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+// The shortcut that writes a screenshot: the machine keeps these keys, so the desktop never sees
+// them. Print Screen is often taken by the host desktop first; F12 reaches the window.
+bool is_screenshot_key(SDL_Scancode scancode) {
+  return scancode == SDL_SCANCODE_F12 || scancode == SDL_SCANCODE_PRINTSCREEN;
+}
+
+const char* button_name(uint8_t button) {
+  switch (button) {
+    case i8042::Ps2Mouse::button_left:
+      return "left";
+    case i8042::Ps2Mouse::button_right:
+      return "right";
+    default:
+      return "middle";
+  }
 }
 
 uint8_t button_for(uint8_t sdl_button) {
@@ -146,6 +165,59 @@ struct display::parts {
   SDL_Texture* texture = nullptr;
   int event_fd = -1;
   bool redraw = true;
+  const screen* shown = nullptr;
+  display_choices choices;
+  damage_finder damage;
+  damage_marks marks;
+
+  // Where the screen lies in the renderer's pixels, which are the window's unless the host
+  // display has more pixels than points.
+  screen_placement placement() const {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    return place_screen(shown->width(), shown->height(), width, height);
+  }
+
+  screen_point to_screen(int window_x, int window_y) const {
+    int window_width = 1, window_height = 1, output_width = 1, output_height = 1;
+    SDL_GetWindowSize(window, &window_width, &window_height);
+    SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+    const int x = window_width > 0 ? window_x * output_width / window_width : window_x;
+    const int y = window_height > 0 ? window_y * output_height / window_height : window_y;
+    return window_to_screen(placement(), x, y, shown->width(), shown->height());
+  }
+
+  void move(input& devices, int window_x, int window_y) {
+    const screen_point at = to_screen(window_x, window_y);
+    devices.move_to(at.x, at.y);
+    if (choices.record) choices.record->move(at.x, at.y, recorder::clock::now());
+  }
+
+  void take_screenshot() {
+    const std::string name = next_screenshot_name(choices.screenshot_folder);
+    const std::string path = choices.screenshot_folder + "/" + name;
+    std::string error;
+    if (!shown->write_png(path, error)) {
+      fprintf(stderr, "machine: no screenshot: %s\n", error.c_str());
+      return;
+    }
+    printf("screenshot: %s\n", path.c_str());
+    fflush(stdout);
+    if (choices.record) choices.record->screenshot(name, recorder::clock::now());
+  }
+
+  void outline_damage(const screen_placement& placed) {
+    const auto now = damage_marks::clock::now();
+    marks.add(damage.take(shown->base(), shown->pitch(), shown->width(), shown->height()), now);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    for (const damage_marks::mark& mark : marks.live(now)) {
+      SDL_SetRenderDrawColor(renderer, 255, 48, 48, static_cast<Uint8>(255 * mark.left));
+      const SDL_Rect outline{placed.x + mark.rect.x * placed.scale,
+                             placed.y + mark.rect.y * placed.scale, mark.rect.width * placed.scale,
+                             mark.rect.height * placed.scale};
+      SDL_RenderDrawRect(renderer, &outline);
+    }
+  }
 };
 
 bool display::available() {
@@ -163,19 +235,35 @@ display::~display() {
   if (parts_->window) SDL_Quit();
 }
 
-bool display::open(const screen& shown) {
+bool display::open(const screen& shown, const display_choices& choices) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fprintf(stderr, "machine: no window (%s); running headless\n", SDL_GetError());
     return false;
   }
-  parts_->window = SDL_CreateWindow("machine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    shown.width(), shown.height(), SDL_WINDOW_RESIZABLE);
+  parts_->shown = &shown;
+  parts_->choices = choices;
+  // The window should fit the host's desktop: a scale too large for it is lowered.
+  int scale = choices.scale > 0 ? choices.scale : 1;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    while (scale > 1 && (shown.width() * scale > usable.w || shown.height() * scale > usable.h)) {
+      --scale;
+    }
+    if (scale != choices.scale) {
+      fprintf(stderr, "machine: the host display has room for --scale %d only\n", scale);
+    }
+  }
+  parts_->window =
+      SDL_CreateWindow("Merul", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       shown.width() * scale, shown.height() * scale, SDL_WINDOW_RESIZABLE);
   if (parts_->window != nullptr) {
+    // Below 1:1 a screen pixel would have to be dropped.
+    SDL_SetWindowMinimumSize(parts_->window, shown.width(), shown.height());
     parts_->renderer = SDL_CreateRenderer(parts_->window, -1, 0);
   }
   if (parts_->renderer != nullptr) {
-    // A resized window scales the screen; SDL maps the host pointer back to screen pixels.
-    SDL_RenderSetLogicalSize(parts_->renderer, shown.width(), shown.height());
+    // Whole-factor scaling with the nearest pixel: every screen pixel a sharp square.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     parts_->texture = SDL_CreateTexture(parts_->renderer, SDL_PIXELFORMAT_ARGB8888,
                                         SDL_TEXTUREACCESS_STREAMING, shown.width(), shown.height());
   }
@@ -189,22 +277,24 @@ bool display::open(const screen& shown) {
 }
 
 bool display::pump(input& devices) {
+  recorder* record = parts_->choices.record;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
         return false;
       case SDL_MOUSEMOTION:
-        devices.move_to(event.motion.x, event.motion.y);
+        parts_->move(devices, event.motion.x, event.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         const uint8_t button = button_for(event.button.button);
         if (button == 0) break;
-        devices.move_to(event.button.x, event.button.y);
-        devices.set_buttons(event.type == SDL_MOUSEBUTTONDOWN
-                                ? static_cast<uint8_t>(devices.buttons() | button)
-                                : static_cast<uint8_t>(devices.buttons() & ~button));
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        parts_->move(devices, event.button.x, event.button.y);
+        devices.set_buttons(down ? static_cast<uint8_t>(devices.buttons() | button)
+                                 : static_cast<uint8_t>(devices.buttons() & ~button));
+        if (record) record->button(button_name(button), down, recorder::clock::now());
         break;
       }
       case SDL_WINDOWEVENT:
@@ -215,18 +305,31 @@ bool display::pump(input& devices) {
         break;
       case SDL_MOUSEWHEEL:
         // SDL counts a turn away from the user as positive, PS/2 as negative.
-        if (event.wheel.y != 0) devices.wheel(-event.wheel.y);
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        if (auto key = key_for(event.key.keysym.scancode)) {
-          if (event.type == SDL_KEYDOWN) {
-            devices.key_press(*key);
-          } else {
-            devices.key_release(*key);
-          }
+        if (event.wheel.y != 0) {
+          devices.wheel(-event.wheel.y);
+          if (record) record->wheel(-event.wheel.y, recorder::clock::now());
         }
         break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const SDL_Scancode scancode = event.key.keysym.scancode;
+        if (is_screenshot_key(scancode)) {
+          if (event.type == SDL_KEYDOWN && event.key.repeat == 0) parts_->take_screenshot();
+          break;
+        }
+        const char* name = key_name_for(scancode);
+        const auto key = name ? key_by_name(name) : std::nullopt;
+        if (!key) break;
+        const bool down = event.type == SDL_KEYDOWN;
+        if (down) {
+          devices.key_press(*key);
+        } else {
+          devices.key_release(*key);
+        }
+        // The host's repeats of a held key go in too, as a keyboard's own repeats would.
+        if (record) record->key(name, down, recorder::clock::now());
+        break;
+      }
       default:
         break;
     }
@@ -239,15 +342,24 @@ int display::event_fd() const {
 }
 
 bool display::take_redraw_request() {
-  const bool asked = parts_->redraw;
+  // Fading outlines of the damage are drawn anew until they are gone.
+  bool asked = parts_->redraw;
+  if (parts_->choices.show_damage && !parts_->marks.live(damage_marks::clock::now()).empty()) {
+    asked = true;
+  }
   parts_->redraw = false;
   return asked;
 }
 
 void display::present(const screen& shown, const std::vector<screen_band>& bands) {
   upload_rows(parts_->texture, shown, bands);
+  const screen_placement placed = parts_->placement();
+  // The bars around the screen are black.
+  SDL_SetRenderDrawColor(parts_->renderer, 0, 0, 0, 255);
   SDL_RenderClear(parts_->renderer);
-  SDL_RenderCopy(parts_->renderer, parts_->texture, nullptr, nullptr);
+  const SDL_Rect target{placed.x, placed.y, placed.width, placed.height};
+  SDL_RenderCopy(parts_->renderer, parts_->texture, nullptr, &target);
+  if (parts_->choices.show_damage) parts_->outline_damage(placed);
   SDL_RenderPresent(parts_->renderer);
 }
 

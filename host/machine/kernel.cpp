@@ -1,6 +1,5 @@
 #include "kernel.h"
 
-#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,10 +163,11 @@ void kernel::mapped(process& sender, const mlink::packet& packet) {
 void kernel::exec(process& sender, const mlink::packet& packet) {
   const std::string command(reinterpret_cast<const char*>(packet.payload), packet.head.length);
   std::string error;
-  process* started = table_.start(command, {}, error);
-  if (started == nullptr)
-    fprintf(stderr, "machine: %s asked to start \"%s\": %s\n", sender.program.c_str(),
-            command.c_str(), error.c_str());
+  process* started = table_.start(command, {.parent = sender.pid}, error);
+  if (started == nullptr) {
+    notes_.write(sender.pid, sender.program, clock::now(),
+                 "asked to start \"" + command + "\": " + error);
+  }
   answer(sender, packet.head.id, started ? started->pid : 0);
 }
 
@@ -175,9 +175,8 @@ void kernel::expire(clock::time_point now) {
   for (auto it = shares_.begin(); it != shares_.end();) {
     if (it->second.deadline <= now) {
       process* to = table_.find(it->second.to);
-      fprintf(stderr, "machine: %s (pid %llu) did not take a shared block in time\n",
-              to ? to->program.c_str() : "a process",
-              static_cast<unsigned long long>(it->second.to));
+      notes_.write(it->second.to, to ? to->program : "a process", now,
+                   "did not take a shared block in time");
       if (process* from = table_.find(it->second.from)) answer(*from, it->second.call_id, 0);
       it = shares_.erase(it);
     } else {
@@ -187,6 +186,7 @@ void kernel::expire(clock::time_point now) {
 }
 
 void kernel::forget(process& ending) {
+  notes_.forget(ending.pid, ending.program);
   for (auto it = shares_.begin(); it != shares_.end();) {
     if (it->second.to == ending.pid) {
       if (process* from = table_.find(it->second.from)) answer(*from, it->second.call_id, 0);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/link/packet.h"
+#include "process_log.h"
 #include "process_table.h"
 
 namespace machine {
@@ -72,6 +73,7 @@ class kernel {
   uint64_t next_share_id_ = 1;
   std::deque<routed_message> log_;
   uint64_t routed_ = 0;
+  process_log notes_;  // what the machine writes to its log on behalf of processes
 };
 
 }  // namespace machine

@@ -15,11 +15,13 @@
 
 #include "display.h"
 #include "fds.h"
+#include "host/sandbox/landlock.h"
 #include "input.h"
 #include "kernel.h"
 #include "options.h"
 #include "presenter.h"
 #include "process_table.h"
+#include "recorder.h"
 #include "screen.h"
 #include "session.h"
 #include "status_board.h"
@@ -73,6 +75,9 @@ int run(const options& chosen) {
     return 2;
   }
 
+  if (sandbox::landlock_version() == 0) {
+    fprintf(stderr, "machine: this kernel has no Landlock; programs can read outside the root\n");
+  }
   status_board status;
   screen framebuffer;
   if (!status.create() || !framebuffer.create(chosen.width, chosen.height)) {
@@ -84,8 +89,25 @@ int run(const options& chosen) {
   status.set_framebuffer(framebuffer.width(), framebuffer.height(), framebuffer.pitch(), owner);
   input devices(status, framebuffer.width(), framebuffer.height());
 
+  std::ofstream record_file;
+  std::optional<recorder> record;
+  if (!chosen.record.empty()) {
+    record_file.open(chosen.record, std::ios::trunc);
+    if (!record_file) {
+      fprintf(stderr, "machine: cannot write the record %s\n", chosen.record.c_str());
+      return 2;
+    }
+    record.emplace(record_file, clock::now(), framebuffer.width(), framebuffer.height());
+  }
   display window;
-  const bool windowed = !chosen.headless && display::available() && window.open(framebuffer);
+  const display_choices choices{chosen.scale, chosen.show_damage, chosen.output,
+                                record ? &*record : nullptr};
+  const bool windowed =
+      !chosen.headless && display::available() && window.open(framebuffer, choices);
+  if (!windowed && record) {
+    fprintf(stderr, "machine: --record takes what is done in the window, and there is none\n");
+    return 2;
+  }
   if (!windowed && !chosen.headless && chosen.script.empty()) {
     fprintf(stderr, "machine: no display, running headless; stop with Ctrl-C\n");
   }
@@ -104,6 +126,10 @@ int run(const options& chosen) {
   processes.on_start = [&](process& started) {
     watch(epoll, started.socket, tag(started.pid, tag_socket));
     watch(epoll, started.pidfd, tag(started.pid, tag_pidfd));
+    // The first program is the machine's own in a replay too.
+    if (record && started.pid != owner) {
+      record->started(started.command, started.parent != 0, clock::now());
+    }
   };
   processes.on_finish = [&](process& ending) {
     core.forget(ending);
@@ -177,6 +203,7 @@ int run(const options& chosen) {
       if (shown.show) window.present(framebuffer, shown.bands);
       // After the presentation, which may have read host events off the connection.
       if (!window.pump(devices)) running = false;
+      if (record) record->tick(now);
     }
     if (running && scripted && !scripted->step(now)) {
       result = scripted->result();
@@ -189,6 +216,7 @@ int run(const options& chosen) {
       running = false;
     }
   }
+  if (record) record->finish(clock::now());
   return result;
 }
 

@@ -15,7 +15,15 @@ const char usage[] =
     "  --script FILE    run a scripted session, then quit\n"
     "  --output DIR     where the session's screenshots go (default: .)\n"
     "  --headless       no window even when a display is there\n"
-    "  --time-limit MS  end with an error after MS milliseconds\n";
+    "  --time-limit MS  end with an error after MS milliseconds\n"
+    "  --scale N        open the window N times the screen's size (1 to 8, lowered to what\n"
+    "                   the host display holds); a resized window shows the screen at the\n"
+    "                   largest whole scale that fits, centred\n"
+    "  --record FILE    write what the user does in the window as a script that --script\n"
+    "                   replays (with --headless, to the same screenshots)\n"
+    "  --show-damage    outline for a moment what changed on the screen in each frame\n"
+    "In the window, F12 (or Print Screen) writes a screenshot into the --output folder and\n"
+    "prints its path; the desktop never receives these keys. Right Ctrl stands in for Super.\n";
 
 namespace {
 
@@ -31,6 +39,15 @@ bool parse_size(const char* text, uint16_t& width, uint16_t& height) {
   if (w < 64 || h < 64 || w > 8192 || h > 8192) return false;
   width = static_cast<uint16_t>(w);
   height = static_cast<uint16_t>(h);
+  return true;
+}
+
+bool parse_scale(const char* text, int& scale) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 8) return false;
+  scale = static_cast<int>(value);
   return true;
 }
 
@@ -79,10 +96,25 @@ std::optional<options> parse_options(int argc, char** argv, std::string& error, 
         error = std::string("--time-limit wants milliseconds: ") + text;
         return std::nullopt;
       }
+    } else if (option == "--scale") {
+      if (!value(text)) return std::nullopt;
+      if (!parse_scale(text, parsed.scale)) {
+        error = std::string("--scale wants a whole number from 1 to 8: ") + text;
+        return std::nullopt;
+      }
+    } else if (option == "--record") {
+      if (!value(text)) return std::nullopt;
+      parsed.record = text;
+    } else if (option == "--show-damage") {
+      parsed.show_damage = true;
     } else {
       error = "unknown option: " + option;
       return std::nullopt;
     }
+  }
+  if (!parsed.record.empty() && parsed.headless) {
+    error = "--record takes what is done in the window, and --headless has none";
+    return std::nullopt;
   }
   if (parsed.root.empty()) {
     error = "--root is missing";

@@ -18,6 +18,10 @@ struct options {
   std::string output = ".";  // where screenshots go
   bool headless = false;
   int64_t time_limit_ms = 0;  // 0: none
+  // The window.
+  int scale = 1;             // host pixels per screen pixel at first
+  bool show_damage = false;  // outline each presented frame's changes
+  std::string record;        // where the user's input is written as a script; empty: nowhere
 };
 
 // Parses argv; on a bad option returns nullopt with a message that names it. `help` is set for

@@ -1,7 +1,6 @@
 #include "process_table.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -13,6 +12,7 @@
 #include "fds.h"
 #include "host/link/wire.h"
 #include "shared_memory.h"
+#include "spawn.h"
 
 extern char** environ;
 
@@ -110,50 +110,32 @@ process* process_table::start(const std::string& command, const spawn_extras& ex
     return nullptr;
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, child_end, mlink::socket_fd);
-  posix_spawn_file_actions_adddup2(&actions, status_.read_only_fd(), mlink::status_fd);
-  posix_spawn_file_actions_adddup2(&actions, mailbox_fd, mlink::mailbox_fd);
+  spawn_request request;
+  request.path = path;
+  request.root = root_;
+  request.descriptors = {{child_end, mlink::socket_fd},
+                         {status_.read_only_fd(), mlink::status_fd},
+                         {mailbox_fd, mlink::mailbox_fd}};
   if (extras.framebuffer_fd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, extras.framebuffer_fd, mlink::framebuffer_fd);
+    request.descriptors.push_back({extras.framebuffer_fd, mlink::framebuffer_fd});
   }
-  // Nothing else of the machine's reaches the process, whoever opened it without close-on-exec.
-  posix_spawn_file_actions_addclosefrom_np(&actions, mlink::framebuffer_fd + 1);
-
-  std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!machine_variable(*entry)) variables.emplace_back(*entry);
+    if (!machine_variable(*entry)) request.environment.emplace_back(*entry);
   }
-  variables.push_back(std::string(mlink::pid_variable) + "=" + std::to_string(pid));
-  variables.push_back(std::string(mlink::root_variable) + "=" + root_);
+  request.environment.push_back(std::string(mlink::pid_variable) + "=" + std::to_string(pid));
+  request.environment.push_back(std::string(mlink::root_variable) + "=" + root_);
   if (extras.framebuffer_fd >= 0) {
-    variables.push_back(std::string(mlink::framebuffer_variable) + "=" +
-                        std::to_string(extras.framebuffer_bytes));
+    request.environment.push_back(std::string(mlink::framebuffer_variable) + "=" +
+                                  std::to_string(extras.framebuffer_bytes));
   }
-  std::vector<char*> environment;
-  for (std::string& variable : variables) environment.push_back(variable.data());
-  environment.push_back(nullptr);
-  std::vector<std::string> arguments = words;
-  arguments[0] = path;
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  request.arguments = words;
+  request.arguments[0] = path;
 
-  // Alive before it runs: the new process may ask about itself before posix_spawn returns here.
+  // Alive before it runs: the new process may ask about itself before the spawn returns here.
   status_.set_alive(pid, true);
-  // The machine blocks the signals it takes through its signalfd; a program starts without that.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  pid_t host_pid = 0;
-  const int spawned =
-      posix_spawn(&host_pid, path.c_str(), &actions, &attributes, argv.data(), environment.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  int failure = 0;
+  const pid_t host_pid = spawn_confined(request, failure);
+  const int spawned = host_pid > 0 ? 0 : failure;
   close(child_end);
   close(mailbox_fd);
   const int pidfd =
@@ -171,8 +153,11 @@ process* process_table::start(const std::string& command, const spawn_extras& ex
   }
 
   auto entry = std::make_unique<process>(
-      process{pid, host_pid, pidfd, own_end, box, words[0], ++started_, {}});
+      process{pid, host_pid, pidfd, own_end, box, words[0], ++started_, {}, {}, extras.parent});
   process* started = entry.get();
+  for (const std::string& word : words) {
+    started->command += (started->command.empty() ? "" : " ") + word;
+  }
   processes_[pid] = std::move(entry);
   if (on_start) on_start(*started);
   return started;

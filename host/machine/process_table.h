@@ -30,12 +30,15 @@ struct process {
   std::string program;
   uint64_t order;                        // start order, for finding the newest process of a program
   std::map<block_key, uint64_t> blocks;  // owned blocks and their page counts
+  std::string command;                   // the words it was started with, single blanks
+  uint64_t parent = 0;                   // the process that started it; 0: the machine
 };
 
 // What a started process may inherit besides its socket and mailbox.
 struct spawn_extras {
   int framebuffer_fd = -1;
   uint64_t framebuffer_bytes = 0;
+  uint64_t parent = 0;  // not inherited: who asked, for the record of the session
 };
 
 class process_table {

@@ -4,11 +4,11 @@
 #include <limits.h>
 #include <linux/futex.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "fds.h"
-#include "shared_memory.h"
 
 namespace machine {
 
@@ -25,24 +25,46 @@ void wake_all(uint32_t* word) {
   syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
+// The block's memfd, written only through the mapping the machine makes here. Once that mapping
+// exists, the future-write seal refuses every new writable shared mapping, write and hole punch,
+// through any descriptor of the file, however it was reopened; the final seal keeps anyone from
+// taking it off. The mapping made before the seal stays writable: it is the machine's alone.
+int make_sealed_block(size_t bytes, void*& mapping) {
+  const int fd = memfd_create("status", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  void* address = MAP_FAILED;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
+    address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
+  if (address == MAP_FAILED ||
+      fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_FUTURE_WRITE | F_SEAL_SEAL) !=
+          0) {
+    if (address != MAP_FAILED) munmap(address, bytes);
+    close(fd);
+    return -1;
+  }
+  mapping = address;
+  return fd;
+}
+
 }  // namespace
 
 bool status_board::create() {
   const size_t bytes = mlink::status_pages * mlink::page_size;
-  const int fd = make_memfd("status", bytes);
+  void* mapping = nullptr;
+  const int fd = make_sealed_block(bytes, mapping);
   if (fd < 0) return false;
-  page_ = static_cast<mlink::status_page*>(map_memfd(fd, bytes));
-  // Opened anew through /proc with O_RDONLY: a process holding this description cannot map the
-  // block writable, whatever it tries.
+  page_ = static_cast<mlink::status_page*>(mapping);
+  // Handed out opened anew with O_RDONLY, so that even mprotect on a mapping made through the
+  // process's own descriptor has no write access to grant; the seals cover every other route.
   char path[64];
   snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   read_only_fd_ = lift_fd(open(path, O_RDONLY | O_CLOEXEC));
   close(fd);
-  if (page_ == nullptr || read_only_fd_ < 0) return false;
+  if (read_only_fd_ < 0) return false;
   page_->magic = mlink::status_magic;
   return true;
 }
-
 void status_board::set_framebuffer(uint64_t width, uint64_t height, uint64_t pitch,
                                    uint64_t owner) {
   page_->framebuffer_width = width;

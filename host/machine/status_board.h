@@ -1,4 +1,5 @@
-// The machine's side of the status block: it alone writes it; every process maps it read-only.
+// The machine's side of the status block: it alone writes it; every process maps it read-only, and
+// the block is sealed so that no process can map it any other way.
 #pragma once
 
 #include <stdint.h>

@@ -1,6 +1,5 @@
-// Lays out the media of the system root: the pointer's arrow, the launcher's two icons, the demo
-// model for the 3D viewer, and the list of the root's folders that the file manager shows (the
-// system library has no call that lists a folder). Everything here is drawn by this program.
+// Lays out the media of the system root: the pointer's arrow, the launcher's two icons and the demo
+// model for the 3D viewer. Everything here is drawn by this program.
 //
 // Usage: generate_media <system root> <program folder>
 #include <filesystem>
@@ -35,7 +34,6 @@ int main(int argc, char** argv) {
                        write_file(media + "/icon/default/app/system-file-manager.tga",
                                   tga_encode(file_manager_icon())) &&
                        write_file(media + "/icon/3d.tga", tga_encode(viewer_icon())) &&
-                       write_file(media + "/obj/demo.obj", bytes_of(demo_model())) &&
-                       write_file(root + "/var/share/folders", bytes_of(folder_list(root)));
+                       write_file(media + "/obj/demo.obj", bytes_of(demo_model()));
   return written ? 0 : 1;
 }

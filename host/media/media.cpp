@@ -1,6 +1,5 @@
 #include "media.h"
 
-#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -67,18 +66,4 @@ std::string demo_model() {
   for (const auto& v : vertices) out << "v " << v[0] << " " << v[1] << " " << v[2] << "\n";
   for (const auto& f : faces) out << "f " << f[0] << " " << f[1] << " " << f[2] << "\n";
   return out.str();
-}
-
-// Every folder of the root, as the programs inside see it ("/" first), one a line.
-std::string folder_list(const std::filesystem::path& root) {
-  std::vector<std::string> folders = {"/"};
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_directory()) {
-      folders.push_back("/" + std::filesystem::relative(entry.path(), root).generic_string());
-    }
-  }
-  std::sort(folders.begin(), folders.end());
-  std::string text;
-  for (const auto& folder : folders) text += folder + "\n";
-  return text;
 }

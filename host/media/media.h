@@ -1,8 +1,7 @@
-// The system root's media, drawn by our own code: the pointer's arrow, the launcher's icons, the
-// 3D viewer's demo model and the list of the root's folders.
+// The system root's media, drawn by our own code: the pointer's arrow, the launcher's icons and the
+// 3D viewer's demo model.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "tga_file.h"
@@ -14,5 +13,3 @@ argb_image file_manager_icon();
 argb_image viewer_icon();
 // An icosahedron as OBJ text.
 std::string demo_model();
-// Every folder below root, as the programs inside see it ("/" first), one a line.
-std::string folder_list(const std::filesystem::path& root);

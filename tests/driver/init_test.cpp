@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,6 @@
 namespace driver_test {
 namespace {
 
-using i8042::ControllerFault;
 using i8042::GateCall;
 using i8042::MachineConfig;
 using i8042::Ps2Machine;
@@ -237,56 +237,6 @@ INSTANTIATE_TEST_SUITE_P(Bytes, InitConfigByte,
                          testing::Values(ConfigCase{0x65, 0x47}, ConfigCase{0x47, 0x47},
                                          ConfigCase{0x00, 0x02}, ConfigCase{0xFF, 0xDF}));
 
-TEST(Init, SilentControllerEndsWithinTheBound) {
-  MachineConfig config;
-  config.controller.fault = ControllerFault::silent;
-  Ps2Machine machine(config);
-
-  machine.start();
-
-  // The command is taken (nothing seems busy), the configuration byte never comes.
-  EXPECT_EQ(machine.controller().exchanges(), Exchanges{command(0x20)});
-  EXPECT_LE(machine.controller().status_reads(), 2 + ps2_wait_polls);
-  EXPECT_TRUE(machine.gates().empty());
-}
-
-TEST(Init, AbsentControllerEndsWithinTheBound) {
-  MachineConfig config;
-  config.controller.fault = ControllerFault::absent;
-  Ps2Machine machine(config);
-
-  machine.start();
-
-  // The floating bus reads 0xFF: always a byte waiting, never ready for a command.
-  const Exchanges& exchanges = machine.controller().exchanges();
-  EXPECT_EQ(exchanges, Exchanges(ps2_wait_polls, data_in(0xFF)));
-  EXPECT_LE(machine.controller().status_reads(), 2 * ps2_wait_polls);
-  EXPECT_TRUE(machine.gates().empty());
-}
-
-TEST(Init, SlowMouseWithinTheBoundStillInitialises) {
-  MachineConfig config;
-  config.controller.reply_delay = ps2_wait_polls / 2;
-  Ps2Machine machine(config);
-
-  machine.start();
-
-  EXPECT_EQ(machine.gates().size(), 2u);
-  EXPECT_EQ(ps2_mouse_id, 3);
-}
-
-TEST(Init, MouseSlowerThanTheBoundStopsAtTheReset) {
-  MachineConfig config;
-  config.controller.reply_delay = ps2_wait_polls + 1;
-  Ps2Machine machine(config);
-
-  machine.start();
-
-  EXPECT_EQ(machine.controller().exchanges(),
-            (before_reset + Exchanges{command(0xD4), data_out(0xFF)}));
-  EXPECT_TRUE(machine.gates().empty());
-}
-
 // A key struck while the kernel installs the keyboard's gate reaches the controller before the
 // keyboard line is routed: its edge is lost, and without the driver serving the waiting byte the
 // controller would hold it, and every later key, for ever.
@@ -318,6 +268,89 @@ TEST(Init, MouseMovedBeforeRoutingIsServedAndTheLineLivesOn) {
   machine.mouse_move(7, 0);
   EXPECT_EQ(machine.record().pointer_x, 22);
   EXPECT_EQ(ps2_mouse_state, 0);
+}
+
+// Once a line is routed its interrupt may come at any moment, also between the status read and the
+// data read of the byte served after routing. Here the device's byte arrives at that status read,
+// and the machine delivers its interrupt at once unless the processor's interrupts are off: the
+// byte must be handled once, by one of the two, never by both.
+struct ArrivalAtServing {
+  const char* name;
+  std::function<void(Ps2Machine&)> arrive;
+  std::function<void(Ps2Machine&)> expect;
+  friend void PrintTo(const ArrivalAtServing& arrival, std::ostream* out) { *out << arrival.name; }
+};
+
+class ByteArrivingAtTheServing : public testing::TestWithParam<ArrivalAtServing> {};
+
+TEST_P(ByteArrivingAtTheServing, IsHandledOnceAndTheInterruptEnds) {
+  Ps2Machine machine;
+  machine.record().pointer_x = 10;
+  bool armed = false;
+  machine.on_route_irq = [&armed](const RouteCall& call) {
+    if (call.vector == ps2_vector_keyboard) armed = true;
+  };
+  machine.on_port_in = [&](uint16_t port) {
+    if (armed && port == 0x64) {
+      armed = false;
+      GetParam().arrive(machine);
+    }
+  };
+
+  machine.start();
+
+  GetParam().expect(machine);
+  EXPECT_TRUE(machine.interrupts_enabled());
+  EXPECT_EQ(machine.stray_end_of_interrupts(), 0u);
+  for (const i8042::Interrupt& interrupt : machine.interrupts()) {
+    EXPECT_EQ(interrupt.end_of_interrupts, 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ByteArrivingAtTheServing,
+    testing::Values(
+        ArrivalAtServing{
+            "KeyPress",
+            [](Ps2Machine& machine) { machine.controller().keyboard().press(i8042::keys::a); },
+            [](Ps2Machine& machine) {
+              EXPECT_EQ(machine.take_keys(), std::vector<uint16_t>{0x0061});
+              machine.key_release(i8042::keys::a);
+              EXPECT_EQ(machine.take_keys(), std::vector<uint16_t>{0x00E1});
+            }},
+        ArrivalAtServing{
+            "PrefixedKeyPress",
+            [](Ps2Machine& machine) { machine.controller().keyboard().press(i8042::keys::up); },
+            [](Ps2Machine& machine) {
+              EXPECT_EQ(machine.take_keys(), std::vector<uint16_t>{0xE048});
+              EXPECT_EQ(ps2_key, 0);
+            }},
+        ArrivalAtServing{"MousePacket",
+                         [](Ps2Machine& machine) { machine.controller().mouse().move(5, 0); },
+                         [](Ps2Machine& machine) {
+                           EXPECT_EQ(machine.record().pointer_x, 15);
+                           EXPECT_EQ(machine.record().pointer_buttons, 0x08);
+                           EXPECT_EQ(ps2_mouse_state, 0);
+                           machine.mouse_move(7, 0);
+                           EXPECT_EQ(machine.record().pointer_x, 22);
+                         }}),
+    [](const testing::TestParamInfo<ArrivalAtServing>& param) {
+      return std::string(param.param.name);
+    });
+
+// The kernel may enter the driver with interrupts off; the serving leaves them so.
+TEST(Init, ServingKeepsTheInterruptsOffWhenTheyWereOff) {
+  MachineConfig config;
+  config.interrupts_enabled = false;
+  Ps2Machine machine(config);
+  machine.on_set_gate = [&machine](const GateCall& call) {
+    if (call.vector == ps2_vector_keyboard) machine.controller().keyboard().press(i8042::keys::a);
+  };
+
+  machine.start();
+
+  EXPECT_FALSE(machine.interrupts_enabled());
+  EXPECT_EQ(machine.take_keys(), std::vector<uint16_t>{0x0061});
 }
 
 }  // namespace

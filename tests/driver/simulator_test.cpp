@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controller.h"
+#include "interval_timer.h"
 #include "set1_keys.h"
 
 namespace {
@@ -148,6 +149,64 @@ TEST(SimulatedController, KeepsTheMostRecentExchangesOfALongRun) {
   EXPECT_LE(kept.size(), 2 * capacity);
   EXPECT_EQ(kept.back(), i8042::command(0xAA));
   EXPECT_EQ(kept[kept.size() - 2], i8042::command(0x21));
+}
+
+}  // namespace
+
+namespace {
+
+using i8042::IntervalTimer;
+
+// One timer tick is 1 / 1193182 s, about 838 ns.
+constexpr uint64_t ns_of_ticks(uint64_t ticks) {
+  return (ticks * 1'000'000'000 + IntervalTimer::hz - 1) / IntervalTimer::hz;
+}
+
+void load_one_shot(IntervalTimer& timer, uint16_t count) {
+  timer.write(IntervalTimer::port_control, 0xB0);
+  timer.write(IntervalTimer::port_channel2, static_cast<uint8_t>(count));
+  timer.write(IntervalTimer::port_channel2, static_cast<uint8_t>(count >> 8));
+}
+
+uint16_t latched_count(IntervalTimer& timer) {
+  timer.write(IntervalTimer::port_control, 0x80);
+  const uint8_t low = timer.read(IntervalTimer::port_channel2);
+  return static_cast<uint16_t>(low | timer.read(IntervalTimer::port_channel2) << 8);
+}
+
+bool output_high(IntervalTimer& timer) {
+  return (timer.read(IntervalTimer::port_system) & 0x20) != 0;
+}
+
+TEST(SimulatedTimer, OneShotCountsDownWhileGatedAndRaisesItsOutputAtZero) {
+  uint64_t now = 0;
+  IntervalTimer timer(now);
+  timer.write(IntervalTimer::port_system, 0x01);
+  load_one_shot(timer, 1000);
+  EXPECT_FALSE(output_high(timer));
+  now += ns_of_ticks(400);
+  EXPECT_EQ(latched_count(timer), 600);
+  // The gate off holds the count.
+  timer.write(IntervalTimer::port_system, 0x00);
+  now += ns_of_ticks(5000);
+  EXPECT_EQ(latched_count(timer), 600);
+  EXPECT_FALSE(output_high(timer));
+  timer.write(IntervalTimer::port_system, 0x01);
+  now += ns_of_ticks(599);
+  EXPECT_FALSE(output_high(timer));
+  now += ns_of_ticks(1);
+  EXPECT_TRUE(output_high(timer));
+  EXPECT_EQ(timer.unsupported_uses(), 0u);
+  EXPECT_FALSE(timer.speaker_on());
+}
+
+TEST(SimulatedTimer, CountsWhatItDoesNotModel) {
+  uint64_t now = 0;
+  IntervalTimer timer(now);
+  timer.write(IntervalTimer::port_control, 0x36);  // channel 0, square wave
+  timer.write(IntervalTimer::port_control, 0xB6);  // channel 2, square wave
+  timer.read(IntervalTimer::port_channel2);        // nothing loaded
+  EXPECT_EQ(timer.unsupported_uses(), 3u);
 }
 
 }  // namespace

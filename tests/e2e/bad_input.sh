@@ -48,4 +48,10 @@ expect_failure "case.script:1: pixel (0, 0) is" --first "probe idle" --output "$
 [ -f "$work/failure-line-1.png" ] || { echo "FAIL: no picture of the failure"; failures=$((failures + 1)); }
 expect_failure "the time limit of 300 ms is over" --first "probe idle" --time-limit 300
 
+# The window's options.
+expect_failure "--scale wants a whole number from 1 to 8: 0" --scale 0
+expect_failure "--scale wants a whole number from 1 to 8: 9" --scale 9
+expect_failure "--scale wants a whole number from 1 to 8: 2x" --scale 2x
+expect_failure "--record takes what is done in the window" --record "$work/session.script"
+
 exit $((failures > 0))

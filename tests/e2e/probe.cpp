@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 
+#include "clients/lib/directory.h"
 #include "host/libstd/hosted.h"
 #include "platform/libstd.h"
 
@@ -124,6 +125,74 @@ void files() {
                            ""};
   for (const char* path : refused) check(libstd::fopen(path, 0) == nullptr, path);
   check(libstd::fopen(nullptr, 0) == nullptr, "no path");
+}
+
+// The entry of that name in a listing, or nullptr.
+const std_directory_entry* entry_named(const std_directory_entry* entries, uint64_t count,
+                                       const std::string& name) {
+  for (uint64_t i = 0; i < count; ++i) {
+    if (std::string(entries[i].name, entries[i].name_length) == name) return &entries[i];
+  }
+  return nullptr;
+}
+
+void directories() {
+  constexpr uint64_t room = 32;
+  std_directory_entry entries[room] = {};
+
+  // The root itself, however many ".." a path climbs: never the host's own root.
+  for (const char* path : {"/", "/..", "/../../../..", "/data/..", "/data/up", "/data/up/.."}) {
+    const uint64_t count = std_directory(path, entries, room);
+    check(count != std_directory_failed && count <= room, path);
+    if (count == std_directory_failed || count > room) continue;
+    check(entry_named(entries, count, "data") != nullptr, path);
+    check(entry_named(entries, count, "bin") != nullptr, path);
+    for (const char* host_folder : {"etc", "proc", "usr", "dev"}) {
+      check(entry_named(entries, count, host_folder) == nullptr, host_folder);
+    }
+  }
+
+  struct expected_entry {
+    const char* name;
+    uint8_t kind;
+    uint64_t size;
+  };
+  // Links are followed inside the root only: one that climbs out, or names a host path, or
+  // leads to the host's /proc, finds nothing there and is neither a file nor a folder.
+  const expected_entry in_data[] = {
+      {"hello.txt", STD_ENTRY_FILE, 5},  {"sub", STD_ENTRY_FOLDER, 0}, {"up", STD_ENTRY_FOLDER, 0},
+      {"inside", STD_ENTRY_FILE, 5},     {"out", STD_ENTRY_OTHER, 0},  {"proc", STD_ENTRY_OTHER, 0},
+      {"self-root", STD_ENTRY_OTHER, 0}, {"etc", STD_ENTRY_OTHER, 0},
+  };
+  const uint64_t count = std_directory("/data", entries, room);
+  check(count == sizeof in_data / sizeof in_data[0], "the entries of /data, without . and ..");
+  for (const expected_entry& wanted : in_data) {
+    const std_directory_entry* found =
+        count <= room ? entry_named(entries, count, wanted.name) : nullptr;
+    check(found != nullptr, wanted.name);
+    if (found == nullptr) continue;
+    check(found->kind == wanted.kind, wanted.name);
+    check(found->size == wanted.size, wanted.name);
+  }
+
+  // Folders that are not there inside the root, or are not folders, or are not named from it.
+  for (const char* path : {"/escape", "/proc", "/proc/self", "/data/proc", "/data/self-root",
+                           "/data/etc", "/data/out", "/data/hello.txt", "/missing", "data", ""}) {
+    check(std_directory(path, entries, room) == std_directory_failed, path);
+  }
+  check(std_directory(nullptr, entries, room) == std_directory_failed, "no path");
+
+  // A name too long for an entry is left out, not cut: it would name another file.
+  check(std_directory("/long", entries, room) == 1, "only the name that fits is listed");
+  check(entries[0].name_length == std_entry_name_capacity && entries[0].kind == STD_ENTRY_FILE,
+        "the longest name, whole");
+
+  // A short array gets what fits; the count is the folder's.
+  std_directory_entry two[2] = {};
+  two[1].name_length = 77;
+  check(std_directory("/data", two, 1) == count, "the whole count with room for one");
+  check(two[0].name_length > 0 && two[1].name_length == 77, "only the room given is written");
+  check(std_directory("/data", nullptr, 5) == count, "counting without room");
 }
 
 void programs() {
@@ -450,6 +519,8 @@ extern "C" void _entry(uint64_t length, char* text) {
     identity();
   else if (name == "files")
     files();
+  else if (name == "directories")
+    directories();
   else if (name == "programs")
     programs();
   else if (name == "flood")

@@ -24,7 +24,7 @@ await() {
 
 "$machine" --script "$script" --output "$output" --time-limit 60000 &
 running=$!
-window=$(timeout 20 xdotool search --sync --name '^machine$' | head -1)
+window=$(timeout 20 xdotool search --sync --name '^Merul$' | head -1)
 await ready.png
 xdotool mousemove --window "$window" 600 500
 await moved.png

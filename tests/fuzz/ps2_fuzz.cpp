@@ -31,6 +31,11 @@ class FuzzBus final : public ps2_port_bus {
     if (address != lapic + kernel_lapic_eoi_offset || value != 0) std::abort();
     ++end_of_interrupts;
   }
+  // The handlers' waits end once the counter has moved by their bound, which is 0 here: the
+  // clock is never measured, so every wait gives up after one status read that finds nothing.
+  uint64_t cycle_counter() override { return ++cycles_; }
+  bool interrupts_disable() override { return false; }
+  void interrupts_enable() override {}
 
   int end_of_interrupts = 0;
 
@@ -38,6 +43,7 @@ class FuzzBus final : public ps2_port_bus {
   const uint8_t* data_;
   size_t size_;
   size_t next_ = 0;
+  uint64_t cycles_ = 0;
 };
 
 int hook_calls;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "clients/lib/decor.h"
 #include "platform_stubs.h"
@@ -100,6 +101,50 @@ TEST_F(ClientTest, EventsAreDecodedFromTheirMessages) {
   EXPECT_EQ(event.kind, client_event_kind::wheel);
   EXPECT_EQ(event.wheel, -3);
   EXPECT_EQ(client_event_next().kind, client_event_kind::none);
+}
+
+// Another process can put messages of the event types into a client's mailbox; only those the
+// window manager sent are events. Each case: the senders of a run of messages, and which of them
+// come out as events, in order.
+TEST_F(ClientTest, OnlyTheWindowManagersMessagesAreEvents) {
+  const uint64_t forger = manager + 1;
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> senders;
+    std::vector<uint16_t> keys_seen;  // the key codes that come out, in order
+  };
+  const Case cases[] = {
+      {"a forged key alone", {forger}, {}},
+      {"forged keys around a real one", {forger, manager, forger}, {0x62}},
+      {"many forged keys before the real ones",
+       {forger, forger, forger, manager, manager},
+       {0x64, 0x65}},
+      {"a message from no one", {0}, {}},
+  };
+  for (const Case& c : cases) {
+    stubs::reset();
+    auto& incoming = stubs::platform().incoming;
+    for (size_t i = 0; i < c.senders.size(); ++i) {
+      wm_message key{};
+      key.keyboard.type = WM_MESSAGE_TYPE_KEYBOARD;
+      key.keyboard.key = static_cast<uint16_t>(0x61 + i);
+      incoming.push_back({c.senders[i], key});
+      wm_message press{};
+      press.mouse.type = WM_MESSAGE_TYPE_MOUSE;
+      press.mouse.button = WM_MOUSE_LEFT_PRESS;
+      incoming.push_back({c.senders[i], press});
+    }
+    std::vector<uint16_t> keys;
+    size_t buttons = 0;
+    for (client_event event = client_event_next(); event.kind != client_event_kind::none;
+         event = client_event_next()) {
+      if (event.kind == client_event_kind::key) keys.push_back(event.key);
+      if (event.kind == client_event_kind::button) ++buttons;
+    }
+    EXPECT_EQ(keys, c.keys_seen) << c.what;
+    EXPECT_EQ(buttons, c.keys_seen.size()) << c.what;
+    EXPECT_TRUE(incoming.empty()) << c.what << ": forged messages are taken, not left to pile up";
+  }
 }
 
 TEST_F(ClientTest, AnOfferIsTakenOnceAndItsBitCleared) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,18 +49,6 @@ TEST(Media, TheDemoModelIsAnIcosahedron) {
   obj_parse(model, text.data(), text.size());
   EXPECT_EQ(model.vertex_count, 12u);
   EXPECT_EQ(model.edge_count, 30u);
-}
-
-TEST(Media, TheFolderListNamesEveryFolderFromTheRoot) {
-  const auto root =
-      std::filesystem::temp_directory_path() /
-      ("media_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root / "bin");
-  std::filesystem::create_directories(root / "var/share");
-  write_file((root / "var/share/file").string(), {1});
-  EXPECT_EQ(folder_list(root), "/\n/bin\n/var\n/var/share\n");
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -46,6 +46,29 @@ void std_mouse(wm_mouse_state* state) {
 void std_framebuffer(std_framebuffer_record* record) {
   *record = {};
   record->pid = stubs::platform().framebuffer_owner;
+  record->width = stubs::platform().screen_width;
+  record->height = stubs::platform().screen_height;
+}
+
+uint64_t std_pid() {
+  return stubs::platform().own_pid;
+}
+
+uint64_t std_directory(const char* path, std_directory_entry* entries, uint64_t capacity) {
+  stubs::Platform& platform = stubs::platform();
+  platform.listed.emplace_back(path);
+  if (platform.folder_missing) return std_directory_failed;
+  for (uint64_t i = 0; i < capacity && i < platform.folder.size(); ++i) {
+    entries[i] = platform.folder[i];
+  }
+  return platform.folder.size();
+}
+
+uint8_t std_pid_exist(uint64_t pid) {
+  for (uint64_t alive : stubs::platform().alive) {
+    if (alive == pid) return 1;
+  }
+  return 0;
 }
 
 uint8_t std_ipc_send(uint64_t pid, const void* message) {

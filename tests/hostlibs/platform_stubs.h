@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
+#include "clients/lib/directory.h"
 #include "platform/libstd.h"
 #include "wm/protocol.h"
 
@@ -29,6 +31,13 @@ struct Release {
 struct Platform {
   wm_mouse_state mouse{};
   uint64_t framebuffer_owner = 3;
+  int16_t screen_width = 0;  // 0: the record reports no screen
+  int16_t screen_height = 0;
+  uint64_t own_pid = 9;
+  std::vector<uint64_t> alive;              // the process ids std_pid_exist knows
+  std::vector<std_directory_entry> folder;  // what std_directory lists, for any path
+  bool folder_missing = false;
+  std::vector<std::string> listed;  // the paths std_directory was asked for
   std::deque<Incoming> incoming;
   std::vector<Sent> sent;
   std::vector<Release> releases;

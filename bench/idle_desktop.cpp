@@ -543,11 +543,12 @@ void Turning3d(benchmark::State& state) {
     const machine::screen& shown = live.framebuffer();
     settle(shown);
     std::this_thread::sleep_for(500ms);
-    // A band through the middle of the model, whose wires move every picture.
+    // The middle of its window, the second place of the cascade (over "test"), whose wires move
+    // every picture.
     const auto picture = [&] {
       uint64_t hash = 0;
-      for (int y = 120; y < 340; y += 2) {
-        for (int x = 280; x < 600; x += 2) hash = hash * 31 + shown.pixel(x, y);
+      for (int y = 150; y < 420; y += 2) {
+        for (int x = 200; x < 500; x += 2) hash = hash * 31 + shown.pixel(x, y);
       }
       return hash;
     };

@@ -103,11 +103,11 @@ void live_machine::loop(std::vector<std::string> programs, bool windowed) {
       ready ? processes.start("wm", {framebuffer_.fd(), framebuffer_.bytes()}, error) : nullptr;
   ready = manager != nullptr;
   if (ready) owner_mailbox_.store(manager->mailbox, std::memory_order_release);
-  for (const std::string& command : programs) {
-    ready = ready && processes.start(command, {}, error);
-  }
   if (!ready) fprintf(stderr, "live machine: %s\n", error.empty() ? "no window" : error.c_str());
   started_.store(ready ? 1 : -1, std::memory_order_release);
+  // The other programs start once the window manager has run its first frame, by when it has
+  // started "test": they come after it in the cascade of new windows, and above it.
+  bool others_started = programs.empty();
 
   while (ready && !stop_.load()) {
     int timeout = 100;
@@ -129,6 +129,13 @@ void live_machine::loop(std::vector<std::string> programs, bool windowed) {
     }
     const clock::time_point now = clock::now();
     core.expire(now);
+    if (!others_started && frames() > 0) {
+      others_started = true;
+      for (const std::string& command : programs) {
+        if (!processes.start(command, {}, error))
+          fprintf(stderr, "live machine: %s\n", error.c_str());
+      }
+    }
     if (windowed) {
       machine::process* drawer = processes.find(owner);
       const uint64_t drawn =

@@ -5,6 +5,7 @@
 // press alone picks nothing, so that the click which opens a window never picks what appears under
 // the pointer, and a press dragged off an item cancels. The item under the pointer is drawn
 // highlighted. The toolkit sets bit 0x08 of a picked item's state and leaves its other bits alone.
+// While its descriptor is hidden, an event call waits for input (see lib_ui_event).
 #include "color_blend.h"
 #include "platform/libfont.h"
 #include "platform/libstd.h"
@@ -36,6 +37,8 @@ constexpr uint64_t style_rule = 0x01;
 constexpr uint64_t style_centred = 0x08;
 
 constexpr uint8_t button_left = 0x01;
+
+constexpr uint64_t hidden_wait = 60;  // sleep units: a second
 
 struct label {
   uint64_t x, y, width;
@@ -201,6 +204,10 @@ extern "C" void lib_ui_flush(lib_ui_handle* ui) {
 
 extern "C" void lib_ui_event(lib_ui_handle* ui) {
   if (ui == nullptr) return;
+  // Hidden, the elements can take nothing from the user until the window manager shows them,
+  // which it does on input: the call waits for input, or a second, instead of its thread turning
+  // at every tick. Shown, it returns at once.
+  if (!wm_flags_test(ui->descriptor, WM_OBJECT_FLAG_VISIBLE)) libstd::sleep(hidden_wait);
   uint64_t list_index, item_index;
   ui->item_under_pointer(list_index, item_index);
 

@@ -1,6 +1,6 @@
-// Whole frames through the real main-loop turn: the first full frame, a cursor move, a drag, a
-// resize shade and a burst of redraw requests; beside each, the same frame's zone work and pixel
-// work on their own, and the references on the same scene.
+// Whole frames through the real main-loop turn: the first full frame and a drag on screens of three
+// sizes, a cursor move, a resize shade and a burst of redraw requests; beside each, the same
+// frame's zone work and pixel work on their own, and the references on the same scene.
 #include <string>
 #include <vector>
 
@@ -42,6 +42,9 @@ void first_frame_small() {
 void first_frame_large() {
   start(1920, 1080);
 }
+void first_frame_huge() {
+  start(3840, 2160);
+}
 void first_frame_step(uint64_t) {
   flush_all();
 }
@@ -56,8 +59,24 @@ void cursor_step(uint64_t frame) {
   move_pointer(400 + swing(frame), 300 + swing(frame));
 }
 
-void drag_set_up() {
+// The same motion over a full object table, inside the topmost of its windows, the last one made
+// (at 440, 560): beside b_cursor_move it shows what the object count costs a frame.
+constexpr int32_t crowd_x = 450;
+constexpr int32_t crowd_y = 570;
+void cursor_crowd_set_up() {
   start(1024, 768);
+  for (int i = 0; window(int16_t((i % 8) * 110), int16_t((i / 8) * 80), 200, 150) != nullptr; ++i) {
+  }
+  move_pointer(crowd_x, crowd_y);
+  wm_frame();
+}
+void cursor_crowd_step(uint64_t frame) {
+  move_pointer(crowd_x + swing(frame), crowd_y + swing(frame));
+}
+
+template <int16_t width, int16_t height>
+void drag_set_up() {
+  start(width, height);
   eight_windows();
   window(moved_x, moved_y, 640, 480);
   move_pointer(moved_x + 10, moved_y + 5);
@@ -100,8 +119,12 @@ void redraw_step(uint64_t) {
 const Scene scenes[] = {
     {"a_first_frame_1024x768", first_frame_small, first_frame_step},
     {"a_first_frame_1920x1080", first_frame_large, first_frame_step},
+    {"a_first_frame_3840x2160", first_frame_huge, first_frame_step},
     {"b_cursor_move", cursor_set_up, cursor_step},
-    {"c_drag_640x480", drag_set_up, drag_step},
+    {"b_cursor_move_61_windows", cursor_crowd_set_up, cursor_crowd_step},
+    {"c_drag_640x480", drag_set_up<1024, 768>, drag_step},
+    {"c_drag_640x480_at_1920x1080", drag_set_up<1920, 1080>, drag_step},
+    {"c_drag_640x480_at_3840x2160", drag_set_up<3840, 2160>, drag_step},
     {"d_resize_shade", resize_set_up, resize_step},
     {"e_redraw_all_windows", redraw_set_up, redraw_step},
 };

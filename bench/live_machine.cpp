@@ -89,6 +89,12 @@ void live_machine::loop(std::vector<std::string> programs, bool windowed) {
     epoll_ctl(epoll, EPOLL_CTL_DEL, ending.socket, nullptr);
     epoll_ctl(epoll, EPOLL_CTL_DEL, ending.pidfd, nullptr);
   };
+  core.on_interest = [&](machine::process& which, bool read, bool write) {
+    epoll_event event{};
+    event.events = (read ? EPOLLIN : 0u) | (write ? EPOLLOUT : 0u);
+    event.data.u64 = which.pid << 2 | tag_socket;
+    epoll_ctl(epoll, EPOLL_CTL_MOD, which.socket, &event);
+  };
 
   machine::display window;
   machine::presenter picture;
@@ -128,7 +134,7 @@ void live_machine::loop(std::vector<std::string> programs, bool windowed) {
       if (!core.serve(*source) || kind == tag_pidfd) processes.finish(pid);
     }
     const clock::time_point now = clock::now();
-    core.expire(now);
+    core.turn();
     if (!others_started && frames() > 0) {
       others_started = true;
       for (const std::string& command : programs) {

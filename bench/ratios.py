@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Prints the ratio table of a benchmark run from Google Benchmark's JSON output.
+"""Prints the ratio table of one or more benchmark runs from Google Benchmark's JSON output.
 
 Each benchmark is named "<scene>/<what>". For every scene the window manager's median time ("wm")
-is divided by the median of each reference measured in the same run. The targets follow, each with
-whether it holds."""
+is divided by the median of each reference measured in the same run. With several runs, each cell
+is the median of the runs' ratios, and a target holds only when it holds in every run. The targets
+follow the table."""
+import statistics
+import datetime
 import json
 import os
 import sys
@@ -38,6 +41,12 @@ def machine():
             f"model {fields.get('model', '?')})")
 
 
+def scene_order(scene):
+    """Scenes by name, with a trailing count in numeric order (10 before 30 before 100)."""
+    name, _, count = scene.rpartition("_")
+    return (name, int(count), "") if count.isdigit() else (scene, 0, "")
+
+
 def number(value):
     """Two decimals, or enough significant digits for the small ratios."""
     return f"{value:.2f}" if value >= 0.1 else f"{value:.2g}"
@@ -51,51 +60,89 @@ def zone_share(t):
     return (t["zones"] + t["deoverlap"]) / (t["pixels"] - t["deoverlap"])
 
 
-def main(path):
-    with open(path) as f:
-        report = json.load(f)
-    times = medians(report)
-    print(f"machine: {machine()}")
-    print()
-    references = ["memcpy", "pixman", "naive"]
-    print("| scene | wm (µs) | " + " | ".join(f"÷ {r}" for r in references) +
-          " | zones ÷ region | substract ÷ region | zone work ÷ pixel work |")
-    print("|---|---:|" + "---:|" * (len(references) + 3))
-    for scene in sorted(times):
-        t = times[scene]
-        if "wm" not in t:
-            continue
-        cells = [number(t["wm"] / t[r]) if r in t and t[r] > 0 else "" for r in references]
-        # The zone scenes time the zone steps themselves; the frame scenes have them apart.
-        zones = t["wm"] if scene.startswith("f_") else t.get("zones")
-        against_region = number(zones / t["region"]) if zones and "region" in t else ""
-        substract = number(t["substract"] / t["region"]) if "substract" in t and "region" in t else ""
-        share = number(zone_share(t)) if zone_share(t) is not None else ""
-        print(f"| {scene} | {t['wm']:.1f} | " + " | ".join(cells) +
-              f" | {against_region} | {substract} | {share} |")
+def table_cells(t):
+    """The ratios of one scene in one run, by column."""
+    cells = {r: t["wm"] / t[r] for r in REFERENCES if r in t and t[r] > 0}
+    # The zone scenes time the zone steps themselves; the frame scenes have them apart.
+    zones = t["wm"] if "substract" in t else t.get("zones")
+    if zones and "region" in t:
+        cells["zones ÷ region"] = zones / t["region"]
+    if "substract" in t and "region" in t:
+        cells["substract ÷ region"] = t["substract"] / t["region"]
+    if zone_share(t) is not None:
+        cells["zone work ÷ pixel work"] = zone_share(t)
+    return cells
 
+
+REFERENCES = ["memcpy", "pixman", "naive"]
+COLUMNS = [f"÷ {r}" for r in REFERENCES] + ["zones ÷ region", "substract ÷ region",
+                                             "zone work ÷ pixel work"]
+
+
+def targets_of(times):
     def ratio(scene, reference):
         t = times.get(scene, {})
         return t["wm"] / t[reference] if "wm" in t and reference in t else None
 
-    targets = [("wm_sync masked copy ≤ 1.1 × memcpy", ratio("g_sync_screen", "memcpy"), 1.1),
-               ("wm_fill alpha 255 ≤ 1.3 × memcpy", ratio("g_fill_opaque", "memcpy"), 1.3),
+    targets = [("wm_sync masked copy ≤ 1.15 × memcpy", ratio("g_sync_screen", "memcpy"), 1.15),
+               ("wm_fill alpha 255 ≤ 1.15 × memcpy", ratio("g_fill_opaque", "memcpy"), 1.15),
                ("wm_fill alpha 0 ≤ 1.0 × memcpy", ratio("g_fill_clear", "memcpy"), 1.0),
-               ("wm_fill mixed ≤ 1.0 × pixman OVER", ratio("g_fill_mixed", "pixman"), 1.0)]
+               ("wm_fill mixed ≤ 0.6 × pixman OVER", ratio("g_fill_mixed", "pixman"), 0.6),
+               ("wm_fill cursor zone ≤ 1.0 × pixman OVER", ratio("g_fill_cursor", "pixman"), 1.0),
+               ("d_resize_shade frame ≤ 1.0 × pixman", ratio("d_resize_shade", "pixman"), 1.0)]
+    for count, limit in [(1000, 0.5), (3000, 1.0), (10000, 1.0)]:
+        scene = f"h_frame_rects_{count}"
+        targets.append((f"{scene}: frame ≤ {limit} × pixman region + composite",
+                        ratio(scene, "pixman"), limit))
+    for scene in sorted(times, key=scene_order):
+        if zone_share(times[scene]) is not None:
+            targets.append((f"{scene}: zone work ≤ 0.10 × pixel work", zone_share(times[scene]),
+                            0.10))
     for scene in ["b_cursor_move", "c_drag_640x480", "d_resize_shade", "e_redraw_all_windows"]:
-        t = times.get(scene, {})
-        if zone_share(t) is not None:
-            targets.append((f"{scene}: zone work ≤ 0.10 × pixel work", zone_share(t), 0.10))
         targets.append((f"{scene}: frame ≤ 0.2 × naive redraw", ratio(scene, "naive"), 0.2))
+    crowd = times.get("b_cursor_move_61_windows", {})
+    targets.append(("b_cursor_move_61_windows: frame ≤ 1.5 µs", crowd.get("wm"), 1.5))
+    return targets
+
+
+def main(paths):
+    runs, dates = [], []
+    for path in paths:
+        with open(path) as f:
+            report = json.load(f)
+        runs.append(medians(report))
+        dates.append(report.get("context", {}).get("date", datetime.date.today().isoformat()))
+    print(f"machine: {machine()}")
+    print(f"runs: {len(runs)}, " + ", ".join(dates))
+    print()
+    print("| scene | wm (µs) | " + " | ".join(COLUMNS) + " |")
+    print("|---|---:|" + "---:|" * len(COLUMNS))
+    scenes = sorted({scene for times in runs for scene in times if "wm" in times[scene]},
+                    key=scene_order)
+    for scene in scenes:
+        present = [times[scene] for times in runs if "wm" in times.get(scene, {})]
+        per_run = [table_cells(t) for t in present]
+        wm = statistics.median(t["wm"] for t in present)
+        cells = []
+        for column in COLUMNS:
+            key = column.removeprefix("÷ ")
+            values = [c[key] for c in per_run if key in c]
+            cells.append(number(statistics.median(values)) if values else "")
+        print(f"| {scene} | {wm:.1f} | " + " | ".join(cells) + " |")
+
     print()
     print("| target | measured | holds |")
     print("|---|---:|:---:|")
-    for name, value, limit in targets:
-        if value is None:
+    per_run = [targets_of(times) for times in runs]
+    for index, (name, _, limit) in enumerate(per_run[0]):
+        values = [targets[index][1] for targets in per_run if index < len(targets)]
+        values = [v for v in values if v is not None]
+        if not values:
             print(f"| {name} | missing | |")
-        else:
-            print(f"| {name} | {number(value)} | {'yes' if value <= limit else 'no'} |")
+            continue
+        holds = all(v <= limit for v in values) and len(values) == len(runs)
+        print(f"| {name} | {number(statistics.median(values))} | {'yes' if holds else 'no'} |")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1:])

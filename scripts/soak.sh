@@ -27,7 +27,7 @@ rounds=$((frames / 150 + 1))
   echo "expect running 3d"
   for round in $(seq 1 "$rounds"); do
     echo "# round $round"
-    echo "exec hostile $RANDOM 25"
+    echo "exec hostile $RANDOM 400"
     # "test" dragged by its header strip and back.
     echo "move 250 100"
     echo "press left"

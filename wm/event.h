@@ -68,4 +68,3 @@ inline constexpr uint16_t wm_shade_flags =
 inline constexpr uint32_t wm_shade_fill_colour = 0x208AB256;
 inline constexpr uint32_t wm_shade_frame_colour = 0x311564AC;
 inline constexpr int16_t wm_menu_button_right = 21;
-inline constexpr uint64_t wm_panel_entries_left = 22;

@@ -2,6 +2,7 @@
 #include "event.h"
 #include "flags.h"
 #include "object.h"
+#include "panel.h"
 
 namespace {
 
@@ -32,19 +33,17 @@ void press_menu_button() {
   } else {
     // The menu thread hides a shown menu that is not active, so it must be active before it shows.
     wm_shared_store(&wm->object_active, menu);
+    __atomic_fetch_add(&wm->menu_showings, 1, __ATOMIC_RELEASE);
     show(menu->descriptor);
   }
 }
 
 void press_panel_entry() {
-  const auto mouse_x = static_cast<uint16_t>(wm->object_panel->descriptor->mouse_x);
-  const uint64_t width = wm->panel_entry_width;
-  // An entry width of 0 leaves no entry to hit, so the division below never divides by 0.
-  if (mouse_x < wm_panel_entries_left ||
-      mouse_x >= wm_panel_entries_left + wm->panel_count * width) {
-    return;
-  }
-  wm_object_entry* entry = wm->panel_list[(mouse_x - wm_panel_entries_left) / width];
+  // The release step of this frame may have taken entries out of the list since the panel was
+  // last drawn: the press hits the entry that the screen shows under the pointer.
+  wm_object_entry* entry =
+      wm_panel_entry_at(static_cast<uint16_t>(wm->object_panel->descriptor->mouse_x));
+  if (entry == nullptr) return;
   if (entry == wm->object_active) {
     wm_flags_set(entry->descriptor, WM_OBJECT_FLAG_HIDE);
   } else {

@@ -4,6 +4,20 @@
 #include "object.h"
 #include "zone.h"
 
+namespace {
+
+// Owners read their pointer fields at any moment (the menu's toolkit from another thread of ours),
+// so each field is written in one store. In almost every pass a field already holds its value:
+// every object but the one under the pointer reads -1, -1 and 0 pass after pass. Storing only a
+// value that differs leaves every field as a store would, without taking the header's cache line
+// from the client that is reading it on another core, frame after frame.
+void rewrite(int16_t* field, int16_t value) {
+  if (__atomic_load_n(field, __ATOMIC_RELAXED) != value)
+    __atomic_store_n(field, value, __ATOMIC_RELAXED);
+}
+
+}  // namespace
+
 void wm_event_pointer(wm_pointer* pointer) {
   wm_mouse_state mouse{};
   std_mouse(&mouse);
@@ -22,18 +36,14 @@ void wm_event_pointer(wm_pointer* pointer) {
   pointer->previous_wheel = cursor->z;
   cursor->z = pointer->wheel;
 
-  // Owners read their pointer fields at any moment (the menu's toolkit from another thread of
-  // ours), so each field is written in one store.
   for (uint64_t i = 0; i < wm->object_count; ++i) {
     wm_object_entry* object = wm->object_list[i];
     wm_descriptor* descriptor = object->descriptor;
     const bool under = object == pointer->under;
-    const auto x = static_cast<int16_t>(under ? mouse.x - object->x : -1);
-    const auto y = static_cast<int16_t>(under ? mouse.y - object->y : -1);
-    const auto z = static_cast<int16_t>(under ? pointer->wheel - pointer->previous_wheel : 0);
-    __atomic_store_n(&descriptor->mouse_x, x, __ATOMIC_RELAXED);
-    __atomic_store_n(&descriptor->mouse_y, y, __ATOMIC_RELAXED);
-    __atomic_store_n(&descriptor->mouse_z, z, __ATOMIC_RELAXED);
+    rewrite(&descriptor->mouse_x, static_cast<int16_t>(under ? mouse.x - object->x : -1));
+    rewrite(&descriptor->mouse_y, static_cast<int16_t>(under ? mouse.y - object->y : -1));
+    rewrite(&descriptor->mouse_z,
+            static_cast<int16_t>(under ? pointer->wheel - pointer->previous_wheel : 0));
   }
 }
 

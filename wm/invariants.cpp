@@ -32,6 +32,9 @@ const char* objects_broken() {
       (wm->object_count == 0 || wm->object_list[0] != wm->object_cursor)) {
     return "the cursor is not at index 0";
   }
+  if (wm->object_shade != nullptr && wm->object_active == wm->object_shade) {
+    return "the resize shade has the focus";
+  }
   if (wm->object_workbench != nullptr &&
       (wm->object_count == 0 || wm->object_list[wm->object_count - 1] != wm->object_workbench)) {
     return "the workbench is not the last entry";

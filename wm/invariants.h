@@ -4,8 +4,8 @@
 
 // 0 when every invariant holds, else a text naming the first one broken: every live object of the
 // table once in the stacking list and nothing else there, the cursor at index 0, the workbench
-// last, the counts within their capacities, the panel entries in the stacking list, every zone
-// inside the screen.
+// last, the resize shade without the focus, the counts within their capacities, the panel entries
+// in the stacking list, every zone inside the screen.
 const char* wm_invariant_broken();
 inline bool wm_invariants_hold() {
   return wm_invariant_broken() == nullptr;

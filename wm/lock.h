@@ -1,7 +1,8 @@
 // The main loop and the menu thread share the object table, the stacking list and their counts. The
 // menu thread changes them once, when it creates the menu, while the main loop is already running;
 // the object lock keeps the main loop from ever seeing them half changed. The main loop holds it
-// across each frame, the menu thread across the creation.
+// across each frame, the menu thread across the creation and across each hide of the menu, so that
+// no frame can show the menu between the menu thread's decision to hide it and the hide.
 #pragma once
 
 #include <stdint.h>

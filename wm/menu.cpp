@@ -124,21 +124,47 @@ void hide(wm_object_entry* menu) {
   wm_flags_update(menu->descriptor, WM_OBJECT_FLAG_VISIBLE, WM_OBJECT_FLAG_HIDE);
 }
 
+uint64_t showings() {
+  return __atomic_load_n(&wm->menu_showings, __ATOMIC_ACQUIRE);
+}
+
+// The flags first: the main thread makes the menu active before it shows it, so a menu seen shown
+// is seen active too. In the other order a show between the two reads would look unfocused.
+bool shown_unfocused(wm_object_entry* menu) {
+  return wm_flags_test(menu->descriptor, WM_OBJECT_FLAG_VISIBLE) &&
+         wm_shared_load(&wm->object_active) != menu;
+}
+
+// A turn that has decided to hide may be held up before its hide, while the user closes the menu
+// and opens it again: hiding then would take away the menu just shown. The main thread shows the
+// menu only inside a frame, and frames run under the object lock, so under that lock the decision
+// is checked again and nothing can show the menu between the check and the hide.
+void hide_after_pick(wm_object_entry* menu, uint64_t showing) {
+  wm_lock_take(&wm->object_lock);
+  if (showings() == showing) hide(menu);
+  wm_lock_give(&wm->object_lock);
+}
+
+void hide_unfocused(wm_object_entry* menu) {
+  wm_lock_take(&wm->object_lock);
+  if (shown_unfocused(menu)) hide(menu);
+  wm_lock_give(&wm->object_lock);
+}
+
 [[noreturn]] void run(lib_ui_handle* ui, wm_menu_entry* entries, wm_object_entry* menu) {
   for (;;) {
+    // A pick seen in this turn was made in this showing of the menu, or in none later.
+    const uint64_t showing = showings();
     lib_ui_event(ui);
     const bool first = picked(entries[0]);
     if (first) launch(entries[0]);
     if (picked(entries[1])) {
       launch(entries[1]);
-      hide(menu);
+      hide_after_pick(menu, showing);
     } else if (first) {
-      hide(menu);
-    } else if (wm_flags_test(menu->descriptor, WM_OBJECT_FLAG_VISIBLE) &&
-               wm_shared_load(&wm->object_active) != menu) {
-      // The flags first: the main thread makes the menu active before it shows it, so a menu seen
-      // shown is seen active too. In the other order a show between the two reads hides it at once.
-      hide(menu);
+      hide_after_pick(menu, showing);
+    } else if (shown_unfocused(menu)) {
+      hide_unfocused(menu);
     }
     libstd::sleep(1);
   }

@@ -105,6 +105,7 @@ wm_object_entry* wm_object_find(uint16_t x, uint16_t y, bool ignore_visibility) 
   if (wm->object_count < 2) return nullptr;
   for (uint64_t i = 1; i < wm->object_count; ++i) {
     wm_object_entry* entry = wm->object_list[i];
+    if (entry == wm->object_shade) continue;
     if (!ignore_visibility && !wm_flags_test(entry->descriptor, WM_OBJECT_FLAG_VISIBLE)) continue;
     if (wm_object_contains(entry, x, y)) return entry;
   }
@@ -114,6 +115,7 @@ wm_object_entry* wm_object_find(uint16_t x, uint16_t y, bool ignore_visibility) 
 void wm_object_activate() {
   for (uint64_t i = wm->object_top_count; i < wm->object_count; ++i) {
     wm_object_entry* entry = wm->object_list[i];
+    if (entry == wm->object_shade) continue;
     if (wm_flags_test(entry->descriptor, WM_OBJECT_FLAG_VISIBLE)) {
       wm_shared_store(&wm->object_active, entry);
       wm_flags_set(entry->descriptor, WM_OBJECT_FLAG_ACTIVE);

@@ -3,8 +3,8 @@
 
 #include "state.h"
 
-// Creates an object with its descriptor block and puts it into the stacking list; 0 when the table is
-// full, the size is not representable or the block cannot be had.
+// Creates an object with its descriptor block and puts it into the stacking list; 0 when the table
+// is full, the size is not representable or the block cannot be had.
 wm_object_entry* wm_object_create(int16_t x, int16_t y, uint16_t width, uint16_t height,
                                   uint16_t flags);
 // Puts an entry into the stacking list at the place its kind bits call for; index 0 only ever
@@ -12,6 +12,10 @@ wm_object_entry* wm_object_create(int16_t x, int16_t y, uint16_t width, uint16_t
 void wm_object_insert(wm_object_entry* entry);
 // Raises an entry to the top of its section.
 void wm_object_move_up(wm_object_entry* entry);
+// The resize shade is a picture of the gesture under way, never a target: neither of these two
+// ever returns it or gives it the focus, so that the pointer, the keys, the wheel and the focus
+// reach the windows below it while it is shown.
+//
 // The topmost object below index 0 that contains the point, both far edges included.
 wm_object_entry* wm_object_find(uint16_t x, uint16_t y, bool ignore_visibility);
 // Makes the topmost visible object of the normal section active.
@@ -19,7 +23,8 @@ void wm_object_activate();
 
 // Index of an entry in the stacking list, or object_count when it is not there.
 uint64_t wm_object_list_index(const wm_object_entry* entry);
-// Takes an entry out of the stacking list, keeping the order of the others and the counts consistent.
+// Takes an entry out of the stacking list, keeping the order of the others and the counts
+// consistent.
 void wm_object_list_remove(uint64_t index);
 
 // Ends an object: gives back its block, frees its slot and takes it out of the stacking list.

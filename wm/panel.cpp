@@ -84,7 +84,28 @@ void draw_entry(const panel_area& panel, const wm_object_entry* object, int32_t 
            static_cast<uint64_t>(panel.width), 0);
 }
 
+uint64_t bits_set(uint64_t word) {
+  uint64_t count = 0;
+  for (; word != 0; word &= word - 1) ++count;
+  return count;
+}
+
+// Where the entry now at index `listed` was drawn: at the listed-th place that has not gone since.
+// Every entry is an object of the stacking list, so the repaint drew at most 64 of them.
+static_assert(wm_object_capacity <= 64);
+void mark_gone(uint64_t listed) {
+  for (uint64_t drawn = 0; drawn < 64; ++drawn) {
+    if ((wm->panel_gone >> drawn) & 1) continue;
+    if (listed-- == 0) {
+      wm->panel_gone |= uint64_t{1} << drawn;
+      return;
+    }
+  }
+}
+
+// Every repaint ends here: from now on the screen shows the list as it is.
 void request_redraw() {
+  wm->panel_gone = 0;
   wm->panel_refresh = 0;
   wm_flags_set(wm->object_panel->descriptor, WM_OBJECT_FLAG_FLUSH);
 }
@@ -102,7 +123,21 @@ void wm_panel_remove(wm_object_entry* object) {
   for (uint64_t i = index + 1; i < wm->panel_count; ++i) wm->panel_list[i - 1] = wm->panel_list[i];
   --wm->panel_count;
   wm->panel_list[wm->panel_count] = nullptr;
+  mark_gone(index);
   wm->panel_refresh = 1;
+}
+
+wm_object_entry* wm_panel_entry_at(uint16_t column) {
+  const uint64_t width = wm->panel_entry_width;
+  const uint64_t gone = wm->panel_gone;
+  const uint64_t drawn = wm->panel_count + bits_set(gone);
+  // An entry width of 0 leaves no entry to hit, so the division below never divides by 0.
+  if (column < entry_area_start || column >= entry_area_start + drawn * width) return nullptr;
+  const uint64_t place = (column - entry_area_start) / width;
+  // Only the first 64 places can have gone; the list holds no more entries than live objects.
+  if (place >= 64) return wm->panel_list[place - bits_set(gone)];
+  if ((gone >> place) & 1) return nullptr;
+  return wm->panel_list[place - bits_set(gone & ((uint64_t{1} << place) - 1))];
 }
 
 uint64_t wm_panel_clock() {

@@ -17,6 +17,7 @@ constexpr uint32_t colour_bits = 0x00ffffffu;
 __attribute__((always_inline)) inline void compose_span(uint32_t* __restrict destination,
                                                         const uint32_t* __restrict source,
                                                         int32_t width) {
+#pragma GCC unroll 1
   for (int32_t c = 0; c < width; ++c) {
     const uint32_t pixel = source[c];
     const uint32_t alpha = pixel >> 24;
@@ -45,46 +46,41 @@ void sync_row_scalar(uint32_t* destination, const uint32_t* source, int32_t widt
 // pixels that is all one or the other is copied or skipped whole, and any other chunk is composed
 // by the span, which the vectoriser turns into whole vectors since a chunk is a multiple of their
 // width. Long chunks keep the tests cheap on wide rows; short ones catch the runs of narrow zones
-// and row ends. A client may draw into its pixels meanwhile: a pixel that changes between the test
-// of its chunk and its copy costs at worst one wrong pixel until the client's next redraw request.
-enum class chunk_kind { opaque, clear, mixed };
-
-template <int32_t chunk>
-chunk_kind kind_sse2(const uint32_t* source) {
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(alpha_bits));
-  __m128i all = alpha;
-  __m128i any = _mm_setzero_si128();
-  for (int32_t k = 0; k < chunk; k += 4) {
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
-    all = _mm_and_si128(all, pixels);
-    any = _mm_or_si128(any, pixels);
-  }
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, alpha)) == 0xffff) return chunk_kind::opaque;
-  const __m128i any_alpha = _mm_and_si128(any, alpha);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(any_alpha, _mm_setzero_si128())) == 0xffff) {
-    return chunk_kind::clear;
-  }
-  return chunk_kind::mixed;
-}
-
+// and row ends. A client may draw into its pixels meanwhile, so a chunk is read from its pixels
+// once, into registers: the copy and the span take what the test saw, and no pixel written between
+// the two is copied with its alpha ignored.
 template <int32_t chunk>
 void compose_chunk_sse2(uint32_t* destination, const uint32_t* source) {
-  const chunk_kind kind = kind_sse2<chunk>(source);
-  if (kind == chunk_kind::opaque) {
-    for (int32_t k = 0; k < chunk; k += 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + k),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k)));
-    }
-  } else if (kind == chunk_kind::mixed) {
-    compose_span(destination, source, chunk);
+  constexpr int32_t vectors = chunk / 4;
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(alpha_bits));
+  __m128i read[vectors];
+  __m128i all = alpha;
+  __m128i any = _mm_setzero_si128();
+  for (int32_t k = 0; k < vectors; ++k) {
+    read[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * k));
+    all = _mm_and_si128(all, read[k]);
+    any = _mm_or_si128(any, read[k]);
   }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, alpha)) == 0xffff) {
+    for (int32_t k = 0; k < vectors; ++k) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * k), read[k]);
+    }
+    return;
+  }
+  const __m128i any_alpha = _mm_and_si128(any, alpha);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(any_alpha, _mm_setzero_si128())) == 0xffff) return;
+  alignas(16) uint32_t pixels[chunk];
+  for (int32_t k = 0; k < vectors; ++k) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 4 * k), read[k]);
+  }
+  compose_span(destination, pixels, chunk);
 }
 
 void compose_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width) {
   int32_t c = 0;
   for (; c + 32 <= width; c += 32) compose_chunk_sse2<32>(destination + c, source + c);
   for (; c + 4 <= width; c += 4) compose_chunk_sse2<4>(destination + c, source + c);
-  compose_row_scalar(destination + c, source + c, width - c);
+  if (c < width) compose_row_scalar(destination + c, source + c, width - c);
 }
 
 void sync_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width) {
@@ -98,54 +94,64 @@ void sync_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width)
 }
 
 template <int32_t chunk>
-__attribute__((target("avx2"))) chunk_kind kind_avx2(const uint32_t* source) {
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_bits));
-  __m256i all = alpha;
-  __m256i any = _mm256_setzero_si256();
-  for (int32_t k = 0; k < chunk; k += 8) {
-    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + k));
-    all = _mm256_and_si256(all, pixels);
-    any = _mm256_or_si256(any, pixels);
-  }
-  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(all, alpha)) == -1) return chunk_kind::opaque;
-  if (_mm256_testz_si256(any, alpha)) return chunk_kind::clear;
-  return chunk_kind::mixed;
-}
-
-template <int32_t chunk>
 __attribute__((target("avx2"), always_inline)) inline void compose_chunk_avx2(
     uint32_t* destination, const uint32_t* source) {
-  const chunk_kind kind = kind_avx2<chunk>(source);
-  if (kind == chunk_kind::opaque) {
-    for (int32_t k = 0; k < chunk; k += 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + k),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + k)));
-    }
-  } else if (kind == chunk_kind::mixed) {
-    compose_span(destination, source, chunk);
+  constexpr int32_t vectors = chunk / 8;
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_bits));
+  __m256i read[vectors];
+  __m256i all = alpha;
+  __m256i any = _mm256_setzero_si256();
+  for (int32_t k = 0; k < vectors; ++k) {
+    read[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 8 * k));
+    all = _mm256_and_si256(all, read[k]);
+    any = _mm256_or_si256(any, read[k]);
   }
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(all, alpha)) == -1) {
+    for (int32_t k = 0; k < vectors; ++k) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + 8 * k), read[k]);
+    }
+    return;
+  }
+  if (_mm256_testz_si256(any, alpha)) return;
+  alignas(32) uint32_t pixels[chunk];
+  for (int32_t k = 0; k < vectors; ++k) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pixels + 8 * k), read[k]);
+  }
+  compose_span(destination, pixels, chunk);
 }
 
-__attribute__((target("avx2"))) void compose_row_avx2(uint32_t* destination, const uint32_t* source,
-                                                      int32_t width) {
+// The rows of a small zone such as the cursor's are a chunk or two each: the row kernels are
+// inlined into their row loops, so that the constants are set up once a rectangle, and the narrower
+// tails are called only where a row has one.
+__attribute__((target("avx2"), always_inline)) inline void compose_row_avx2(uint32_t* destination,
+                                                                            const uint32_t* source,
+                                                                            int32_t width) {
   int32_t c = 0;
   for (; c + 64 <= width; c += 64) compose_chunk_avx2<64>(destination + c, source + c);
   for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
-  compose_row_sse2(destination + c, source + c, width - c);
+  if (c < width) compose_row_sse2(destination + c, source + c, width - c);
 }
 
 // The same chunks where AVX-512 is there: the vectoriser then builds the composing span from its
 // shorter sequences (compares into mask registers, three-way logic) on the same 256-bit vectors.
-__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void compose_row_avx512(
+// GCC would build the span from 512-bit vectors here, which measured a quarter slower on the mixed
+// fill than the 256-bit ones; clang takes no vector width in the attribute.
+#if defined(__clang__)
+#define WM_AVX512_TARGET "avx2,avx512f,avx512vl,avx512bw,avx512dq"
+#else
+#define WM_AVX512_TARGET "avx2,avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=256"
+#endif
+__attribute__((target(WM_AVX512_TARGET), always_inline)) inline void compose_row_avx512(
     uint32_t* destination, const uint32_t* source, int32_t width) {
   int32_t c = 0;
   for (; c + 64 <= width; c += 64) compose_chunk_avx2<64>(destination + c, source + c);
   for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
-  compose_row_sse2(destination + c, source + c, width - c);
+  if (c < width) compose_row_sse2(destination + c, source + c, width - c);
 }
 
-__attribute__((target("avx2"))) void sync_row_avx2(uint32_t* destination, const uint32_t* source,
-                                                   int32_t width) {
+__attribute__((target("avx2"), always_inline)) inline void sync_row_avx2(uint32_t* destination,
+                                                                         const uint32_t* source,
+                                                                         int32_t width) {
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(colour_bits));
   int32_t c = 0;
   for (; c + 32 <= width; c += 32) {
@@ -160,7 +166,7 @@ __attribute__((target("avx2"))) void sync_row_avx2(uint32_t* destination, const 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + c),
                         _mm256_and_si256(pixels, colour));
   }
-  sync_row_sse2(destination + c, source + c, width - c);
+  if (c < width) sync_row_sse2(destination + c, source + c, width - c);
 }
 
 using row_function = void (*)(uint32_t* destination, const uint32_t* source, int32_t width);
@@ -187,10 +193,23 @@ __attribute__((target("avx2"))) void rows_avx2(uint32_t* destination, uint64_t d
   }
 }
 
+template <row_function row>
+__attribute__((target(WM_AVX512_TARGET))) void rows_avx512(uint32_t* destination,
+                                                           uint64_t destination_stride,
+                                                           const uint32_t* source,
+                                                           uint64_t source_stride, int32_t width,
+                                                           int32_t height) {
+  for (int32_t r = 0; r < height; ++r) {
+    row(destination, source, width);
+    destination += destination_stride;
+    source += source_stride;
+  }
+}
+
 constexpr wm_pixel_rows_kernels scalar{"scalar", rows<compose_row_scalar>, rows<sync_row_scalar>};
 constexpr wm_pixel_rows_kernels sse2{"sse2", rows<compose_row_sse2>, rows<sync_row_sse2>};
 constexpr wm_pixel_rows_kernels avx2{"avx2", rows_avx2<compose_row_avx2>, rows_avx2<sync_row_avx2>};
-constexpr wm_pixel_rows_kernels avx512{"avx512", rows<compose_row_avx512>,
+constexpr wm_pixel_rows_kernels avx512{"avx512", rows_avx512<compose_row_avx512>,
                                        rows_avx2<sync_row_avx2>};
 
 const wm_pixel_rows_kernels* chosen = nullptr;
@@ -221,4 +240,12 @@ uint64_t wm_pixel_rows_kernels_available(wm_pixel_rows_kernels* kernels) {
   if (wm_cpu_avx2()) kernels[count++] = avx2;
   if (wm_cpu_avx512()) kernels[count++] = avx512;
   return count;
+}
+
+void wm_pixel_rows_paint(uint32_t* destination, uint64_t destination_stride, int32_t width,
+                         int32_t height, uint32_t colour) {
+  for (int32_t r = 0; r < height; ++r) {
+    for (int32_t c = 0; c < width; ++c) destination[c] = colour;
+    destination += destination_stride;
+  }
 }

@@ -8,16 +8,17 @@
 #include "lock.h"
 #include "protocol.h"
 
-// One object: workbench, panel, cursor, menu, shade or a client window. Its slot in the object table is
-// its identity for its whole life; every other structure refers to it by a pointer to the slot.
+// One object: workbench, panel, cursor, menu, shade or a client window. Its slot in the object
+// table is its identity for its whole life; every other structure refers to it by a pointer to the
+// slot.
 struct wm_object_entry {
   int16_t x;  // may lie off the screen
   int16_t y;
   int16_t z;  // the cursor keeps the previous wheel value here
   int16_t width;
   int16_t height;
-  uint64_t size;  // bytes of the descriptor block: 4096 + width * height * 4
-  uint64_t pid;   // owner
+  uint64_t size;              // bytes of the descriptor block: 4096 + width * height * 4
+  uint64_t pid;               // owner
   wm_descriptor* descriptor;  // 0: a free slot
 };
 
@@ -49,6 +50,8 @@ static_assert(wm_object_capacity * sizeof(wm_object_entry) <= wm_page_size);
 static_assert(wm_panel_capacity == 512);
 static_assert(wm_zone_capacity == 32768);
 
+struct wm_zone_index;
+
 struct wm_state {
   uint64_t pid;
   std_framebuffer_record framebuffer;
@@ -79,9 +82,19 @@ struct wm_state {
   uint8_t mouse_right;
   uint8_t resize_active;
   wm_lock object_lock;  // see lock.h
+  // One bit per entry as the last repaint drew it, set when that entry's object has left the panel
+  // list since: until the next repaint the screen still shows it (see wm_panel_entry_at).
+  uint64_t panel_gone;
+  // How often the main thread has shown the menu, which tells one showing from the next: the menu
+  // thread hides a menu after a pick only if it is still the showing that the pick was made in.
+  uint64_t menu_showings;
+  // The de-overlap's index, 0 until a long zone list wants one (zone_index.h).
+  wm_zone_index* zone_index;
 };
 static_assert(sizeof(wm_state) <= wm_page_size);
 
 extern wm_state* wm;
 
-inline bool wm_owned_by_self(const wm_object_entry* object) { return object->pid == wm->pid; }
+inline bool wm_owned_by_self(const wm_object_entry* object) {
+  return object->pid == wm->pid;
+}

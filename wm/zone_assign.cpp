@@ -1,5 +1,6 @@
 #include "flags.h"
 #include "zone.h"
+#include "zone_index.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ void assign_whole_screen() {
 }  // namespace
 
 void wm_zone() {
+  wm_zone_index_reserve();
   wm_zone_substract();
   if (wm->zone_count == 0 || wm->object_count == 0) return;
   // The zones there before the walk start at the top; the pieces appended by it where they were
@@ -66,4 +68,6 @@ void wm_zone() {
       return;
     }
   }
+  // The copy to the framebuffer de-overlaps the list again, and may not allocate.
+  wm_zone_index_reserve();
 }

@@ -1,8 +1,8 @@
 #include "zone.h"
+#include "zone_index.h"
 #include "zone_scan.h"
 
-void wm_zone_substract() {
-  uint64_t i = 0;
+void wm_zone_substract_from(uint64_t i) {
   while (i < wm->zone_count) {
     const uint64_t j = wm_zone_first_overlap(wm->zone_list[i], i);
     if (j == wm->zone_count) {
@@ -20,4 +20,11 @@ void wm_zone_substract() {
     wm->zone_list[i] = wm->zone_list[wm->zone_count - 1];
     --wm->zone_count;
   }
+}
+
+// A long list is de-overlapped through the index, which hands the rest to the plain search when it
+// runs out of room; a short one, or one without an index, by the plain search alone.
+void wm_zone_substract() {
+  const uint64_t from = wm->zone_count >= wm_zone_index_threshold ? wm_zone_index_substract() : 0;
+  wm_zone_substract_from(from);
 }

@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
   hosted::on_main_thread = true;
   raise_descriptor_limit();
   hosted::begin_keys();
+  // Before the program can send anything: a sharing with this process needs the range.
+  hosted::reserve_share_range();
   hosted::start_service();
 
   std::string text;

@@ -1,7 +1,9 @@
+#include <errno.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -42,15 +44,12 @@ void take_answer(mlink::packet& packet) {
 }
 
 void take_block(mlink::packet& packet) {
-  void* address = nullptr;
-  if (packet.fd >= 0) {
-    address = map_block(packet.fd, packet.head.a[1], packet.head.a[2]);
-    // The mapping keeps the memory; the descriptor is not needed to reach it.
-    close(packet.fd);
-  }
-  if (address != nullptr) remember_foreign_block(address, packet.head.a[2]);
-  mlink::header reply{mlink::op::mapped, 0, packet.head.id, {reinterpret_cast<uint64_t>(address)}};
-  notify(reply, nullptr);
+  const uintptr_t address = packet.head.id;
+  const bool mapped = hosted::map_shared_in(packet.fd, address, packet.head.a[1], packet.head.a[2],
+                                            packet.head.a[0]);
+  // The mapping keeps the memory; the descriptor is not needed to reach it.
+  if (packet.fd >= 0) close(packet.fd);
+  notify({mlink::op::mapped, 0, address, {mapped ? 1u : 0u}}, nullptr);
 }
 
 void serve() {
@@ -70,6 +69,8 @@ void serve() {
       take_answer(packet);
     } else if (packet.head.operation == mlink::op::map) {
       take_block(packet);
+    } else if (packet.head.operation == mlink::op::sharer_ended) {
+      give_back_if_untaken(packet.head.id, packet.head.a[0]);
     } else if (packet.fd >= 0) {
       close(packet.fd);
     }
@@ -78,26 +79,44 @@ void serve() {
 
 }  // namespace
 
+bool send(const mlink::header& head, const void* payload, int fd) {
+  // The machine reads every process's socket in turn, so a full socket has room again soon; the
+  // wait is bounded all the same, like every call's.
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(call_patience_ms);
+  while (!mlink::send_packet(self.socket, head, payload, fd, false)) {
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || std::chrono::steady_clock::now() >= give_up) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  return true;
+}
+
 uint64_t call(mlink::header head, const void* payload, int fd, int* received_fd) {
   std::unique_lock hold(calls_lock);
   head.id = next_call_id++;
   waiting_call& entry = calls[head.id];
   hold.unlock();
-  const bool sent = mlink::send_packet(self.socket, head, payload, fd, true);
+  const bool sent = send(head, payload, fd);
   hold.lock();
-  if (sent) calls_changed.wait(hold, [&] { return entry.done; });
-  const uint64_t result = entry.result;
+  if (sent) {
+    calls_changed.wait_for(hold, std::chrono::milliseconds(call_patience_ms),
+                           [&] { return entry.done; });
+  }
+  const uint64_t result = entry.done ? entry.result : 0;
   if (received_fd != nullptr) {
     *received_fd = entry.fd;
   } else if (entry.fd >= 0) {
     close(entry.fd);
   }
+  // An answer that comes after this finds no call and is let go.
   calls.erase(head.id);
   return result;
 }
 
 void notify(const mlink::header& head, const void* payload) {
-  mlink::send_packet(self.socket, head, payload, -1, true);
+  send(head, payload, -1);
 }
 
 void start_service() {

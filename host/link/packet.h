@@ -14,7 +14,7 @@ struct packet {
 };
 
 // Sends the header and head.length payload bytes, with fd attached when it is not -1. Never raises
-// SIGPIPE; with wait false it fails instead of blocking on a full socket.
+// SIGPIPE; with wait false it fails instead of blocking on a full socket, errno then EAGAIN.
 bool send_packet(int socket, const header& head, const void* payload, int fd, bool wait);
 
 enum class received { packet, empty, hung_up, malformed };

@@ -13,12 +13,26 @@ enum class op : uint32_t {
   send = 1,     // a[0] recipient; payload the 40-byte message
   alloc = 2,    // id; a[0] pages. Answered by `answer` with a[0] 1 and the block's memfd
   release = 3,  // a[0] device, a[1] inode of a block the sender owns; no answer
-  share = 4,    // id; a[0] recipient, a[1] first page, a[2] pages; the block's memfd attached
-  exec = 5,     // id; payload the command line. Answered with a[0] the new pid or 0
-  mapped = 6,   // id of a `map`; a[0] the address the block got, 0 on failure
+  // id; a[0] recipient, a[1] first page, a[2] pages; the block's memfd attached. Answered at once
+  // with a[0] the address the pages get in the recipient (0 on failure); the recipient maps them
+  // there when its `map` comes, and the sender's later messages to it wait until it has.
+  share = 4,
+  exec = 5,      // id; payload the command line. Answered with a[0] the new pid or 0
+  mapped = 6,    // id the address of a `map`; a[0] 1 when the pages are mapped there, 0 when not
+  reserve = 7,   // a[0] first address, a[1] pages of the sender's share range; no answer; once
+  unshared = 8,  // a[0] address of a block shared into the sender that it has let go; no answer
+  // a[0] a type whose queue the sender took from while `backlog` was set. Answered (a[0] 1) once
+  // the queue is refilled when id is not 0
+  drained = 9,
   // machine -> process
   answer = 64,  // id of the request; a[0] its result
-  map = 65,     // id; a[1] first page, a[2] pages; the memfd attached. Answered by `mapped`
+  // id the address in the share range; a[0] the sharer, a[1] first page, a[2] pages; the memfd
+  // attached. Answered by `mapped`
+  map = 65,
+  // id the address of a block shared into the process; a[0] its sharer, which has ended. The
+  // process gives the block back (and says `unshared`) unless it has taken a message from the
+  // sharer that points into it.
+  sharer_ended = 66,
 };
 
 struct __attribute__((packed)) header {
@@ -37,6 +51,11 @@ inline constexpr size_t message_size = 40;
 inline constexpr size_t payload_capacity = 4096;
 inline constexpr size_t packet_capacity = sizeof(header) + payload_capacity;
 inline constexpr uint64_t page_size = 4096;
+// Every process reserves this much address space at its start, inaccessible, and tells the machine
+// where it lies: the machine places the blocks shared with the process there, so that a sharer
+// learns the address at once and never waits on the recipient. Blocks are kept apart by a page
+// that stays inaccessible.
+inline constexpr uint64_t share_range_pages = uint64_t{1} << 26;  // 256 GiB
 
 // The descriptors a started process finds open, and the environment that names them.
 inline constexpr int socket_fd = 3;

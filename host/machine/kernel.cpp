@@ -1,6 +1,7 @@
 #include "kernel.h"
 
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,22 +23,47 @@ bool block_identity(int fd, block_key& key, uint64_t& bytes) {
 
 }  // namespace
 
-bool kernel::serve(process& sender) {
-  mlink::packet packet;
-  for (int i = 0; i < packets_per_turn; ++i) {
-    switch (mlink::receive_packet(sender.socket, packet, false)) {
-      case mlink::received::empty:
-        return true;
-      case mlink::received::hung_up:
-      case mlink::received::malformed:
-        return false;
-      case mlink::received::packet:
-        handle(sender, packet);
-        if (packet.fd >= 0) close(packet.fd);
-        break;
-    }
+kernel::kernel(process_table& table) : table_(table) {
+  // Packets waiting for processes hold descriptors: allow as many as the system lets the machine
+  // have.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
   }
-  return true;
+}
+
+kernel::~kernel() {
+  closing_ = true;
+  for (uint64_t pid : table_.pids()) table_.finish(pid);
+}
+
+kernel::account& kernel::account_of(const process& which) {
+  std::unique_ptr<account>& entry = accounts_[which.pid];
+  if (!entry) entry = std::make_unique<account>();
+  return *entry;
+}
+
+bool kernel::serve(process& sender) {
+  return serve(sender, packets_per_turn);
+}
+
+bool kernel::serve(process& sender, int packets) {
+  account& its = account_of(sender);
+  // A process that can no longer be reached has gone; what it sent before is still served.
+  const bool reachable = its.out.flush(sender.socket);
+  mlink::packet packet;
+  for (int i = 0; i < packets; ++i) {
+    // A process that leaves its answers unread waits for them; its requests stay in its socket.
+    if (!served(its)) break;
+    const mlink::received got = mlink::receive_packet(sender.socket, packet, false);
+    if (got == mlink::received::empty) break;
+    if (got != mlink::received::packet) return false;
+    handle(sender, packet);
+    if (packet.fd >= 0) close(packet.fd);
+  }
+  update_interest(sender, its);
+  return reachable;
 }
 
 void kernel::handle(process& sender, mlink::packet& packet) {
@@ -61,42 +87,84 @@ void kernel::handle(process& sender, mlink::packet& packet) {
     case mlink::op::exec:
       exec(sender, packet);
       break;
+    case mlink::op::reserve:
+      account_of(sender).space.reserve(head.a[0], head.a[1]);
+      break;
+    case mlink::op::unshared:
+      unshared(sender, packet);
+      break;
+    case mlink::op::drained:
+      account_of(sender).incoming.refill(*sender.mailbox, static_cast<uint8_t>(head.a[0]));
+      table_.status().wake_process(sender.pid);
+      // Asked with an id, the call waits until the queue is refilled.
+      if (head.id != 0) answer(sender, head.id, 1);
+      break;
     default:
       break;
   }
 }
 
-void kernel::answer(process& to, uint64_t call_id, uint64_t result, int fd) {
-  mlink::header head{mlink::op::answer, 0, call_id, {result}};
-  // The library's service thread always reads; a full socket means a stopped process, whose
-  // answer may be lost rather than stall the machine.
-  mlink::send_packet(to.socket, head, nullptr, fd, false);
+bool kernel::served(const account& its) const {
+  return its.out.answers() < unread_answers_limit &&
+         its.out.answer_descriptors() < unread_descriptors_limit;
 }
 
-bool kernel::deliver(uint64_t from, uint64_t to, const uint8_t* message) {
+void kernel::update_interest(process& which, account& its) {
+  const bool read = served(its);
+  const bool write = !its.out.empty();
+  if (read == its.watched_read && write == its.watched_write) return;
+  its.watched_read = read;
+  its.watched_write = write;
+  if (on_interest) on_interest(which, read, write);
+}
+
+bool kernel::send_to(process& to, const mlink::header& head, int fd, bool answer, bool may_wait) {
+  account& its = account_of(to);
+  const bool sent = its.out.push(to.socket, head, fd, answer, may_wait);
+  update_interest(to, its);
+  return sent;
+}
+
+size_t kernel::held_descriptors() const {
+  size_t held = 0;
+  for (const auto& [pid, its] : accounts_) held += its->out.descriptors();
+  return held;
+}
+
+void kernel::answer(process& to, uint64_t call_id, uint64_t result, int fd) {
+  send_to(to, {mlink::op::answer, 0, call_id, {result}}, fd, true);
+}
+
+void kernel::deliver(uint64_t from, uint64_t to, const uint8_t* message) {
   process* recipient = table_.find(to);
-  bool delivered = false;
   if (recipient != nullptr) {
-    mlink::mailbox& box = *recipient->mailbox;
-    const uint64_t written = box.written;
-    const uint64_t taken = __atomic_load_n(&box.taken, __ATOMIC_ACQUIRE);
-    // A `taken` beyond `written` is the recipient's own corruption; it reads as a full mailbox.
-    if (written - taken < mlink::mailbox_capacity) {
-      mlink::mailbox_slot& slot = box.slots[written % mlink::mailbox_capacity];
-      slot.sender = from;
-      memcpy(slot.message, message, mlink::message_size);
-      slot.state = mlink::slot_waiting;
-      __atomic_store_n(&box.written, written + 1, __ATOMIC_RELEASE);
-      table_.status().wake_process(to);
-      delivered = true;
+    account& its = account_of(*recipient);
+    auto link = its.sharers.find(from);
+    // A message that may carry the address of a block shared a moment ago goes in only once the
+    // recipient has mapped the block there.
+    if (link != its.sharers.end() && link->second.unmapped > 0) {
+      if (link->second.held.size() == held_per_pair) {
+        post(from, to, nullptr, link->second.held.front().bytes);
+        link->second.held.pop_front();
+      }
+      held_message held;
+      memcpy(held.bytes, message, mlink::message_size);
+      link->second.held.push_back(held);
+      return;
     }
   }
+  post(from, to, recipient, message);
+}
+
+void kernel::post(uint64_t from, uint64_t to, process* recipient, const uint8_t* message) {
+  const bool delivered = recipient != nullptr &&
+                         account_of(*recipient).incoming.post(*recipient->mailbox, from, message);
+  if (delivered) table_.status().wake_process(to);
   routed_message entry{from, to, recipient ? recipient->program : std::string(), {}, delivered};
   memcpy(entry.bytes, message, mlink::message_size);
   if (log_.size() == log_capacity) log_.pop_front();
   log_.push_back(std::move(entry));
   ++routed_;
-  return delivered;
 }
 
 void kernel::alloc(process& sender, const mlink::packet& packet) {
@@ -132,32 +200,82 @@ void kernel::share(process& sender, const mlink::packet& packet) {
     allowed = owned != sender.blocks.end() && pages > 0 && first_page < owned->second &&
               pages <= owned->second - first_page;
   }
+  uint64_t address = 0;
   if (allowed) {
-    size_t waiting = 0;
-    for (const auto& [id, pending] : shares_) waiting += pending.from == sender.pid;
-    allowed = waiting < shares_per_process;
+    account& its = account_of(*recipient);
+    auto link = its.sharers.find(sender.pid);
+    if ((link == its.sharers.end() || link->second.live < shares_per_pair) &&
+        its.placed.size() < shares_per_recipient && its.unmapped < unmapped_per_recipient) {
+      address = its.space.take(pages);
+    }
+    const mlink::header request{mlink::op::map, 0, address, {sender.pid, first_page, pages}};
+    if (address != 0 && !send_to(*recipient, request, packet.fd, false,
+                                 held_descriptors() < held_descriptors_limit)) {
+      its.space.give_back(address, pages);
+      address = 0;
+    }
+    if (address != 0) {
+      its.placed[address] = {sender.pid, pages};
+      sharer_link& counts = its.sharers[sender.pid];
+      ++counts.live;
+      ++counts.unmapped;
+      ++its.unmapped;
+    }
   }
-  if (!allowed) {
-    answer(sender, packet.head.id, 0);
-    return;
-  }
-  const uint64_t share_id = next_share_id_++;
-  mlink::header request{mlink::op::map, 0, share_id, {0, first_page, pages}};
-  if (!mlink::send_packet(recipient->socket, request, nullptr, packet.fd, false)) {
-    answer(sender, packet.head.id, 0);
-    return;
-  }
-  shares_[share_id] = {sender.pid, packet.head.id, to, clock::now() + share_timeout};
+  answer(sender, packet.head.id, address);
 }
 
 void kernel::mapped(process& sender, const mlink::packet& packet) {
-  auto found = shares_.find(packet.head.id);
-  // Only the recipient of a sharing answers it.
-  if (found == shares_.end() || found->second.to != sender.pid) return;
-  if (process* from = table_.find(found->second.from)) {
-    answer(*from, found->second.call_id, packet.head.a[0]);
+  account& its = account_of(sender);
+  auto block = its.placed.find(packet.head.id);
+  // Only the recipient answers, once for each block.
+  if (block == its.placed.end() || block->second.mapped) return;
+  const uint64_t sharer = block->second.from;
+  sharer_link& link = its.sharers[sharer];
+  --link.unmapped;
+  --its.unmapped;
+  if (packet.head.a[0] != 0) {
+    block->second.mapped = true;
+  } else {
+    remove_block(its, block);
   }
-  shares_.erase(found);
+  settle(sender, its, sharer);
+}
+
+void kernel::unshared(process& sender, const mlink::packet& packet) {
+  account& its = account_of(sender);
+  auto block = its.placed.find(packet.head.a[0]);
+  if (block == its.placed.end() || !block->second.mapped) return;
+  const uint64_t sharer = block->second.from;
+  remove_block(its, block);
+  settle(sender, its, sharer);
+}
+
+void kernel::remove_block(account& its, std::map<uint64_t, placed_block>::iterator block) {
+  its.space.give_back(block->first, block->second.pages);
+  --its.sharers[block->second.from].live;
+  its.placed.erase(block);
+}
+
+void kernel::settle(process& recipient, account& its, uint64_t sharer) {
+  auto link = its.sharers.find(sharer);
+  if (link == its.sharers.end() || link->second.unmapped > 0) return;
+  std::deque<held_message> held = std::move(link->second.held);
+  link->second.held.clear();
+  for (const held_message& message : held) post(sharer, recipient.pid, &recipient, message.bytes);
+  if (link->second.sharer_ended) {
+    for (auto& [address, block] : its.placed) {
+      if (block.from != sharer || !block.mapped || block.sharer_end_told) continue;
+      // A message on its way that points into the block may still hand it over; such a block
+      // counts as taken, and stays until the recipient lets it go.
+      if (its.incoming.holds_pointer(sharer, address, address + block.pages * mlink::page_size)) {
+        continue;
+      }
+      block.sharer_end_told = true;
+      send_to(recipient, {mlink::op::sharer_ended, 0, address, {sharer}}, -1);
+    }
+  }
+  if (link->second.live == 0 && link->second.held.empty()) its.sharers.erase(link);
 }
 
 void kernel::exec(process& sender, const mlink::packet& packet) {
@@ -171,31 +289,30 @@ void kernel::exec(process& sender, const mlink::packet& packet) {
   answer(sender, packet.head.id, started ? started->pid : 0);
 }
 
-void kernel::expire(clock::time_point now) {
-  for (auto it = shares_.begin(); it != shares_.end();) {
-    if (it->second.deadline <= now) {
-      process* to = table_.find(it->second.to);
-      notes_.write(it->second.to, to ? to->program : "a process", now,
-                   "did not take a shared block in time");
-      if (process* from = table_.find(it->second.from)) answer(*from, it->second.call_id, 0);
-      it = shares_.erase(it);
-    } else {
-      ++it;
+void kernel::turn() {
+  for (auto& [pid, its] : accounts_) {
+    if (its->incoming.waiting() == 0) continue;
+    if (process* which = table_.find(pid)) {
+      its->incoming.refill_all(*which->mailbox);
+      table_.status().wake_process(pid);
     }
   }
+  table_.status().deliver_wakes();
 }
 
 void kernel::forget(process& ending) {
+  // What it sent before it ended still counts, as mail posted before a death is delivered.
+  if (!closing_) serve(ending, leftover_packets_limit);
   notes_.forget(ending.pid, ending.program);
-  for (auto it = shares_.begin(); it != shares_.end();) {
-    if (it->second.to == ending.pid) {
-      if (process* from = table_.find(it->second.from)) answer(*from, it->second.call_id, 0);
-      it = shares_.erase(it);
-    } else if (it->second.from == ending.pid) {
-      it = shares_.erase(it);
-    } else {
-      ++it;
-    }
+  // As a recipient: what waited for it, and the places of the blocks shared with it, go with it.
+  auto own = accounts_.find(ending.pid);
+  if (own != accounts_.end()) accounts_.erase(own);
+  // As a sharer: its recipients may give back what they never took.
+  for (auto& [pid, its] : accounts_) {
+    auto link = its->sharers.find(ending.pid);
+    if (link == its->sharers.end()) continue;
+    link->second.sharer_ended = true;
+    if (process* recipient = table_.find(pid)) settle(*recipient, *its, ending.pid);
   }
 }
 

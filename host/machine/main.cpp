@@ -136,6 +136,12 @@ int run(const options& chosen) {
     epoll_ctl(epoll, EPOLL_CTL_DEL, ending.socket, nullptr);
     epoll_ctl(epoll, EPOLL_CTL_DEL, ending.pidfd, nullptr);
   };
+  core.on_interest = [&](process& which, bool read, bool write) {
+    epoll_event event{};
+    event.events = (read ? EPOLLIN : 0u) | (write ? EPOLLOUT : 0u);
+    event.data.u64 = tag(which.pid, tag_socket);
+    epoll_ctl(epoll, EPOLL_CTL_MOD, which.socket, &event);
+  };
 
   spawn_extras owner_extras{framebuffer.fd(), framebuffer.bytes()};
   process* first = processes.start(chosen.first, owner_extras, error);
@@ -196,7 +202,7 @@ int run(const options& chosen) {
       }
     }
     const clock::time_point now = clock::now();
-    core.expire(now);
+    core.turn();
     if (windowed) {
       const presentation shown = picture.turn(framebuffer, now, owner_frames_drawn(),
                                               devices.changes(), window.take_redraw_request());

@@ -106,7 +106,16 @@ void status_board::wake_input_readers() {
 }
 
 void status_board::wake_process(uint64_t pid) {
-  wake_all(&page_->message_wake[mlink::wake_slot(pid)]);
+  const uint32_t slot = mlink::wake_slot(pid);
+  if (marked_.test(slot)) return;
+  marked_.set(slot);
+  marked_slots_.push_back(slot);
+}
+
+void status_board::deliver_wakes() {
+  for (const uint32_t slot : marked_slots_) wake_all(&page_->message_wake[slot]);
+  marked_slots_.clear();
+  marked_.reset();
 }
 
 }  // namespace machine

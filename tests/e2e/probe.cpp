@@ -12,6 +12,7 @@
 
 #include "clients/lib/directory.h"
 #include "host/libstd/hosted.h"
+#include "host/machine/mail.h"
 #include "platform/libstd.h"
 
 namespace {
@@ -231,6 +232,8 @@ struct rendezvous {
   uint32_t received;
   uint32_t in_order;
   uint32_t reshare;
+  uint32_t first_of_backlog;  // the first message after a full queue's worth
+  uint32_t last;
 };
 
 void flood() {
@@ -252,8 +255,11 @@ void flood() {
   std_ipc_send(child, address.bytes);
   check(await(m, 6) == child, "the child has the page");
 
-  // Far more than a mailbox holds; the child does not read until all are sent.
-  for (uint32_t i = 0; i < 1000; ++i) {
+  // Far more than a type's queue and the machine's backlog hold; the child does not read until all
+  // are sent.
+  constexpr uint32_t sent = 2000;
+  constexpr uint32_t kept = mlink::queue_capacity + machine::mail::backlog_capacity;
+  for (uint32_t i = 0; i < sent; ++i) {
     message numbered = make_message(5);
     memcpy(numbered.bytes + 1, &i, sizeof i);
     std_ipc_send(child, numbered.bytes);
@@ -266,8 +272,11 @@ void flood() {
   shared->flooded = 1;
   for (int i = 0; i < five_seconds && shared->counted == 0; ++i) libstd::sleep(1);
   check(shared->counted == 1, "the child counted");
-  check(shared->received == 255, "a full mailbox keeps what it has and drops the new");
-  check(shared->in_order == 1, "the kept messages are the first ones, in order");
+  check(shared->received == kept, "a full queue and backlog keep what they hold");
+  check(shared->in_order == 1, "the kept messages come in order");
+  check(shared->first_of_backlog == sent - machine::mail::backlog_capacity,
+        "the queue keeps the first ones, the backlog drops its oldest");
+  check(shared->last == sent - 1, "the newest message is kept");
   check(shared->reshare == 0, "a process cannot share a block it was given");
 }
 
@@ -290,12 +299,16 @@ void child_flood() {
   for (int i = 0; i < five_seconds && shared->flooded == 0; ++i) libstd::sleep(1);
   uint32_t count = 0;
   bool in_order = true;
+  uint32_t last = 0;
   while (std_ipc_receive_by_type(m.bytes, 5) == parent) {
     uint32_t value = 0;
     memcpy(&value, m.bytes + 1, sizeof value);
-    in_order = in_order && value == count;
+    in_order = in_order && (count == 0 ? value == 0 : value > last);
+    if (count == mlink::queue_capacity) shared->first_of_backlog = value;
+    last = value;
     ++count;
   }
+  shared->last = last;
   shared->reshare = static_cast<uint32_t>(std_memory_share(parent, shared, 1, 1) != 0);
   shared->received = count;
   shared->in_order = in_order;

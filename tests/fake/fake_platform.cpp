@@ -20,6 +20,60 @@ constexpr uint64_t client_space_base = 0x500000000000;
 
 }  // namespace
 
+PidTable& PidTable::operator=(std::initializer_list<uint64_t> pids) {
+  {
+    std::lock_guard lock(writers_);
+    for (auto& slot : slots_) slot.store(empty, std::memory_order_release);
+    zero_ = false;
+    all_ones_ = false;
+  }
+  for (uint64_t pid : pids) insert(pid);
+  return *this;
+}
+
+std::atomic<uint64_t>* PidTable::find(uint64_t pid) const {
+  uint64_t slot = (pid * 0x9e3779b97f4a7c15u) >> 54;
+  for (uint64_t probes = 0; probes < capacity; ++probes, slot = (slot + 1) % capacity) {
+    const uint64_t held = slots_[slot].load(std::memory_order_acquire);
+    if (held == pid) return &slots_[slot];
+    if (held == empty) return nullptr;
+  }
+  return nullptr;
+}
+
+void PidTable::insert(uint64_t pid) {
+  std::lock_guard lock(writers_);
+  if (pid == empty || pid == removed) {
+    (pid == empty ? zero_ : all_ones_) = true;
+    return;
+  }
+  if (find(pid) != nullptr) return;
+  uint64_t slot = (pid * 0x9e3779b97f4a7c15u) >> 54;
+  for (uint64_t probes = 0; probes < capacity; ++probes, slot = (slot + 1) % capacity) {
+    const uint64_t held = slots_[slot].load(std::memory_order_relaxed);
+    if (held == empty || held == removed) {
+      slots_[slot].store(pid, std::memory_order_release);
+      return;
+    }
+  }
+  ADD_FAILURE() << "the fake's process table is full";
+}
+
+void PidTable::erase(uint64_t pid) {
+  std::lock_guard lock(writers_);
+  if (pid == empty || pid == removed) {
+    (pid == empty ? zero_ : all_ones_) = false;
+    return;
+  }
+  if (std::atomic<uint64_t>* slot = find(pid)) slot->store(removed, std::memory_order_release);
+}
+
+uint64_t PidTable::count(uint64_t pid) const {
+  if (pid == empty) return zero_ ? 1 : 0;
+  if (pid == removed) return all_ones_ ? 1 : 0;
+  return find(pid) != nullptr ? 1 : 0;
+}
+
 Platform& platform() {
   if (!current) current = std::make_unique<Platform>();
   return *current;
@@ -231,12 +285,17 @@ uint64_t std_pid() { return platform().pid; }
 uint8_t std_pid_exist(uint64_t pid) {
   call_hook();
   auto& p = platform();
-  std::lock_guard lock(p.mutex);
   return pid == p.pid || p.live_pids.count(pid) != 0;
 }
 
 uint64_t std_exec(const char* command, uint64_t length, uint64_t a, uint64_t b) {
   auto& p = platform();
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard lock(p.mutex);
+    hook = p.on_exec;
+  }
+  if (hook) hook(std::string(command, length));
   std::lock_guard lock(p.mutex);
   p.execs.push_back({std::string(command, length), length, a, b});
   return 1;

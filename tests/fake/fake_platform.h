@@ -4,9 +4,11 @@
 // page accounting.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -83,6 +85,29 @@ struct Ui {
   std::vector<uint64_t> picks;
 };
 
+// The processes that exist, as the system's process table answers for them. Tests add and remove
+// ids at any moment, from any thread; a look-up takes no lock and no more than a few reads, as the
+// hosted library's test of its status block does, so that a frame's process tests cost the window
+// manager in the benchmarks what they cost it on the hosted machine.
+class PidTable {
+ public:
+  PidTable& operator=(std::initializer_list<uint64_t> pids);
+  void insert(uint64_t pid);
+  void erase(uint64_t pid);
+  uint64_t count(uint64_t pid) const;  // 1 while the process exists, else 0
+
+ private:
+  static constexpr uint64_t capacity = 1024;  // a power of two
+  static constexpr uint64_t empty = 0;
+  static constexpr uint64_t removed = ~uint64_t{0};
+  // Open addressing: a look-up walks from the id's home slot to the id or to an empty slot.
+  std::atomic<uint64_t>* find(uint64_t pid) const;
+  mutable std::atomic<uint64_t> slots_[capacity] = {};
+  std::atomic<bool> zero_{false};  // the two ids that mark slots are kept apart
+  std::atomic<bool> all_ones_{false};
+  std::mutex writers_;
+};
+
 // Glyph cell of the fake font: every character is 8 pixels wide and 16 high; a printable
 // character other than a space draws a bar in column 3 of its cell, rows 2 to 13. Mode 1 centres
 // the text on the destination, mode 0 starts it there.
@@ -101,7 +126,7 @@ class Platform {
       framebuffer;  // pitch / 4 * height pixels, made by the first std_framebuffer
 
   // Processes that exist besides the window manager's own.
-  std::set<uint64_t> live_pids;
+  PidTable live_pids;
 
   // Input.
   std::deque<Message> incoming;  // waiting messages, any type
@@ -136,6 +161,8 @@ class Platform {
 
   // Called on every sleep, after it is counted.
   std::function<void()> on_sleep;
+  // Called on every std_exec, on the calling thread, before the program is recorded as started.
+  std::function<void(const std::string& command)> on_exec;
   // Called as the window manager makes a library call in the middle of a frame (messages, input,
   // process tests, page allocation, text drawing), before the call does anything, so that a test can
   // play a client that writes its descriptor at any moment.

@@ -15,6 +15,7 @@
 #include "wm/object.h"
 #include "wm/state.h"
 #include "wm/zone.h"
+#include "wm/zone_index.h"
 
 namespace {
 
@@ -71,8 +72,33 @@ void check_union_kept(const std::vector<uint8_t>& before, bool whole_screen_allo
   check(after == before, "the union of the zones changed");
 }
 
+// A long list is de-overlapped through the index: it must leave what the plain search leaves,
+// zone for zone.
+void check_index_agrees() {
+  wm_zone_index_reserve();
+  if (wm->zone_count < wm_zone_index_threshold || wm->zone_count > pairwise_limit) return;
+  if (wm->zone_index == nullptr) return;
+  const std::vector<wm_zone_entry> start(wm->zone_list, wm->zone_list + wm->zone_count);
+  wm_zone_substract_from(0);
+  const std::vector<wm_zone_entry> plain(wm->zone_list, wm->zone_list + wm->zone_count);
+  std::copy(start.begin(), start.end(), wm->zone_list);
+  wm->zone_count = start.size();
+  wm_zone_substract_from(wm_zone_index_substract());
+  check(wm->zone_count == plain.size(), "the index left another number of zones");
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const wm_zone_entry& a = wm->zone_list[i];
+    const wm_zone_entry& b = plain[i];
+    check(a.x == b.x && a.y == b.y && a.z == b.z && a.width == b.width && a.height == b.height &&
+              a.object == b.object,
+          "the index left another zone than the plain search");
+  }
+  std::copy(start.begin(), start.end(), wm->zone_list);
+  wm->zone_count = start.size();
+}
+
 void substract() {
   const std::vector<uint8_t> before = zone_union();
+  check_index_agrees();
   wm_zone_substract();
   check_invariants();
   if (wm->zone_count <= pairwise_limit) {

@@ -194,4 +194,76 @@ TEST(MenuThread, RunsBesideTheMainLoop) {
   fake::reset();
 }
 
+// The menu thread decides to hide a shown menu that has lost the focus while a frame is under way,
+// and the user closes the menu and opens it again in that frame. The test plays the main loop:
+// it holds the object lock as a frame does and runs the frame's steps, waits until the menu thread
+// has made its decision, and only then lets the frame end.
+TEST(MenuThread, AHideDecidedDuringAFrameIsCheckedAgainAfterIt) {
+  fake::reset();
+  fake::Platform& p = fake::platform();
+  p.width = 640;
+  p.height = 480;
+  p.pitch = 640 * 4 + 64;
+  wm_init();
+
+  std::atomic<uint64_t> turns{0};
+  std::atomic<bool> stop{false};
+  p.on_sleep = [&] {
+    if (!on_menu_thread) return;
+    ++turns;
+    if (stop.load()) throw fake::Exited{};
+  };
+  std::thread menu_thread([&] {
+    on_menu_thread = true;
+    p.runs_to_exit(wm_menu);
+  });
+  while (turns.load() == 0) wm_frame_locked();
+  wm_object_entry* menu = wm_shared_load(&wm->object_menu);
+  ASSERT_NE(menu, nullptr);
+
+  constexpr uint16_t button_x = 10;
+  constexpr uint16_t button_y = 465;  // the panel starts at row 458
+  auto step = [&p](uint16_t x, uint16_t y, uint8_t buttons) {
+    p.mouse = wm_mouse_state{x, y, 0, 0, buttons, 0};
+    wm_frame();
+  };
+  auto click = [&](uint16_t x, uint16_t y) {
+    step(x, y, 0);
+    step(x, y, 1);
+    step(x, y, 0);
+  };
+  auto shown = [menu] { return wm_flags_test(menu->descriptor, WM_OBJECT_FLAG_VISIBLE); };
+  auto waiting_for_the_lock = [] {
+    return __atomic_load_n(&wm->object_lock.next, __ATOMIC_ACQUIRE) -
+               __atomic_load_n(&wm->object_lock.serving, __ATOMIC_ACQUIRE) ==
+           2;
+  };
+
+  wm_lock_take(&wm->object_lock);
+  click(button_x, button_y);
+  ASSERT_TRUE(shown());
+  click(300, 200);  // the workbench takes the focus
+  ASSERT_EQ(wm->object_active, wm->object_workbench);
+  const uint64_t seen = turns.load();
+  while (!waiting_for_the_lock() && turns.load() < seen + 2) std::this_thread::yield();
+  EXPECT_TRUE(shown()) << "the menu thread hid the menu in the middle of a frame";
+  EXPECT_TRUE(waiting_for_the_lock());
+
+  click(button_x, button_y);
+  EXPECT_FALSE(shown());
+  click(button_x, button_y);
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(wm->object_active, menu);
+  wm_lock_give(&wm->object_lock);
+
+  const uint64_t resumed = turns.load();
+  while (turns.load() < resumed + 2) std::this_thread::yield();
+  EXPECT_TRUE(shown()) << "the hide decided before the menu was opened again took it away";
+
+  stop = true;
+  menu_thread.join();
+  p.on_sleep = nullptr;
+  fake::reset();
+}
+
 }  // namespace

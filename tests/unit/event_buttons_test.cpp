@@ -1,4 +1,8 @@
+#include <string>
+
 #include "event_fixture.h"
+#include "wm/init.h"
+#include "wm/panel.h"
 
 namespace {
 
@@ -198,6 +202,93 @@ TEST_F(PanelClick, MenuButtonBeforeTheMenuExistsDoesNothing) {
   EXPECT_EQ(wm->object_menu, nullptr);
   EXPECT_EQ(wm->object_active, a);
   EXPECT_EQ(stacking(), before);
+}
+
+// Whole frames on a 1024 x 768 screen: windows a, b and c of three clients, listed as [c, b, a]
+// with entries of 256 pixels from column 22, b active. c's client closes its window in the frame
+// of a press on the panel: the release step takes c out of the list before the press is served,
+// and the panel is repainted only later in that frame. The press hits what the screen shows.
+class PanelClickAfterARelease : public WmTest {
+ protected:
+  static constexpr uint8_t left = 1;
+  static constexpr uint16_t panel_row = 750;
+  wm_object_entry* a = nullptr;
+  wm_object_entry* b = nullptr;
+  wm_object_entry* c = nullptr;
+
+  void SetUp() override {
+    WmTest::SetUp();
+    start();
+    a = named_window(100, 42, "a");
+    b = named_window(300, 43, "b");
+    c = named_window(500, 44, "c");
+    frame(150, 150);
+    // A click on b's body raises it and gives it the focus.
+    frame(350, 150, left);
+    frame(350, 150);
+    ASSERT_EQ(std::vector<wm_object_entry*>(wm->panel_list, wm->panel_list + wm->panel_count),
+              (std::vector<wm_object_entry*>{c, b, a}));
+    ASSERT_EQ(wm->panel_entry_width, 256u);
+    ASSERT_EQ(wm->object_active, b);
+  }
+
+  wm_object_entry* named_window(int16_t x, uint64_t owner, const char* name) {
+    wm_object_entry* o = client_window(x, 100, 100, 100, owner);
+    o->descriptor->name_length = 1;
+    o->descriptor->name[0] = name[0];
+    return o;
+  }
+
+  void frame(uint16_t x, uint16_t y, uint8_t buttons = 0) {
+    p().mouse = wm_mouse_state{x, y, 0, 0, buttons, 0};
+    wm_frame();
+  }
+
+  wm_object_entry* window(char name) const { return name == 'a' ? a : name == 'b' ? b : c; }
+
+  static std::vector<wm_object_entry*> normal_section() {
+    return {wm->object_list + wm->object_top_count, wm->object_list + wm->object_count - 1};
+  }
+};
+
+TEST_F(PanelClickAfterARelease, ThePressHitsTheEntryThatWasDrawnUnderThePointer) {
+  struct Case {
+    const char* name;
+    uint16_t x;
+    bool b_visible;
+    char active;
+    std::string stacking;  // the client windows, top first
+  };
+  const Case cases[] = {
+      // b, active, is hidden; the focus moves on to a, which keeps its place.
+      {"on b", 300, false, 'a', "ba"},
+      // c's place shows c until the repaint: the press finds nothing there.
+      {"on c, gone", 30, true, 'b', "ba"},
+      // a, drawn third, is raised and activated.
+      {"on a", 600, true, 'a', "ab"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fake::reset();
+    SetUp();
+    frame(k.x, panel_row);
+    wm_flags_set(c->descriptor, WM_OBJECT_FLAG_RELEASE);
+    frame(k.x, panel_row, left);
+    frame(k.x, panel_row);
+    EXPECT_EQ(c->descriptor, nullptr);
+    EXPECT_EQ((flags(b) & WM_OBJECT_FLAG_VISIBLE) != 0, k.b_visible);
+    EXPECT_TRUE(flags(a) & WM_OBJECT_FLAG_VISIBLE);
+    EXPECT_EQ(wm->object_active, window(k.active));
+    std::vector<wm_object_entry*> expected;
+    for (char name : k.stacking) expected.push_back(window(name));
+    EXPECT_EQ(normal_section(), expected);
+    // The repaint of that frame drew the list as it is now, and presses map to it from then on.
+    EXPECT_EQ(std::vector<wm_object_entry*>(wm->panel_list, wm->panel_list + wm->panel_count),
+              (std::vector<wm_object_entry*>{b, a}));
+    EXPECT_EQ(wm_panel_entry_at(30), b);
+    EXPECT_EQ(wm_panel_entry_at(300), a);
+    EXPECT_EQ(wm_panel_entry_at(600), nullptr);
+  }
 }
 
 using RightButton = EventTest;

@@ -150,7 +150,8 @@ TEST_F(Resizing, AnOfferWithoutMotionIsTheWindowsGeometry) {
   EXPECT_EQ(w->descriptor->new_height, 100);
   EXPECT_TRUE(flags(w) & WM_OBJECT_FLAG_PROPERTIES);
   EXPECT_EQ(flags(shade), WM_OBJECT_FLAG_RELEASE);
-  EXPECT_EQ(sent(), std::vector<Sent>{}) << "the shade was under the pointer at the release";
+  // The shade is no target: the window under it gets the release, super being up by then.
+  EXPECT_EQ(sent(), std::vector<Sent>{button(42, WM_MOUSE_RIGHT_RELEASE)});
 }
 
 TEST_F(Resizing, AWindowThatIsNotResizableIsLeftAlone) {
@@ -250,7 +251,7 @@ TEST_F(Resizing, ReleasedBeforeTheButtonGoesUpWithoutMotion) {
 }
 
 TEST_F(Resizing, ShadeFillPaintsAFrameAroundATranslucentFill) {
-  const uint16_t sizes[][2] = {{1, 1}, {2, 5}, {3, 3}, {7, 4}};
+  const uint16_t sizes[][2] = {{1, 1}, {2, 5}, {3, 3}, {7, 4}, {37, 9}, {1, 6}};
   for (auto& size : sizes) {
     wm->object_shade = wm_object_create(0, 0, size[0], size[1], 0x1042);
     wm_object_name(wm->object_shade, "{shade}");

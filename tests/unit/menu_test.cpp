@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "wm/lock.h"
 #include "wm_fixture.h"
 
 namespace {
@@ -225,6 +226,56 @@ TEST_F(Menu, APickStartsItsCommandsAndHidesTheMenuInTheSameTurn) {
     // Nothing more in the next turn: each pick starts its program once.
     EXPECT_EQ(p().execs.size(), execs_after_pick.size());
   }
+}
+
+// The menu thread is held up while it starts the picked program, and in that pause the user closes
+// the menu with the menu button and opens it again: the thread's hide was for the showing it saw
+// the pick in, and leaves the new one alone. The main thread's frames run in the pause, on this
+// thread, so the two threads meet in this one order.
+TEST_F(Menu, APickHidesOnlyTheShowingItWasMadeIn) {
+  start();
+  bool in_frame = false;
+  auto frame = [&](uint8_t buttons) {
+    p().mouse = wm_mouse_state{10, 750, 0, 0, buttons, 0};
+    in_frame = true;
+    wm_frame_locked();
+    in_frame = false;
+  };
+  auto press_menu_button = [&] {
+    frame(1);
+    frame(0);
+  };
+  bool reopened = false;
+  p().on_exec = [&](const std::string&) {
+    press_menu_button();
+    ASSERT_FALSE(flags(menu()) & WM_OBJECT_FLAG_VISIBLE);
+    press_menu_button();
+    ASSERT_TRUE(flags(menu()) & WM_OBJECT_FLAG_VISIBLE);
+    reopened = true;
+  };
+  // The frames sleep too; only the menu thread's own sleeps end its turns.
+  uint64_t turn = 0;
+  uint16_t after_pick = 0;
+  p().on_sleep = [&] {
+    if (in_frame) return;
+    if (++turn == 1) {
+      frame(0);
+      press_menu_button();
+      pick({0});
+      return;
+    }
+    after_pick = flags(menu());
+    throw fake::Exited{};
+  };
+  EXPECT_TRUE(p().runs_to_exit(wm_menu));
+  p().on_sleep = nullptr;
+  p().on_exec = nullptr;
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(p().execs.back().command, "sarn");
+  EXPECT_TRUE(after_pick & WM_OBJECT_FLAG_VISIBLE);
+  EXPECT_FALSE(after_pick & WM_OBJECT_FLAG_HIDE);
+  EXPECT_EQ(wm->object_active, menu());
+  EXPECT_EQ(entries()[0].state & wm_menu_entry_picked, 0);
 }
 
 TEST_F(Menu, HidesTheShownMenuAtTheNextPollOnceAnotherObjectIsActive) {

@@ -174,6 +174,56 @@ TEST_F(Panel, InsertAndRemoveKeepTheOrder) {
   EXPECT_EQ(wm_panel_clock(), 0u);
 }
 
+// Entries keep the places they were drawn at until the next repaint, whatever leaves the list in
+// between; a place whose object has left hits nothing.
+TEST_F(Panel, ColumnsMapToTheEntriesAsTheyWereDrawn) {
+  start_panel();
+  for (char name = '0'; name < '5'; ++name) named_window(std::string(1, name));
+  repaint();
+  const std::vector<wm_object_entry*> windows = listed();
+  ASSERT_EQ(windows.size(), 5u);
+  ASSERT_EQ(wm->panel_entry_width, 190u);
+  wm_object_entry* const none = nullptr;
+  auto places = [] {
+    std::vector<wm_object_entry*> hit;
+    for (uint16_t place = 0; place < 6; ++place) {
+      const auto first = static_cast<uint16_t>(22 + place * 190);
+      // Every column of a place hits the same entry.
+      EXPECT_EQ(wm_panel_entry_at(first), wm_panel_entry_at(static_cast<uint16_t>(first + 189)));
+      hit.push_back(wm_panel_entry_at(first));
+    }
+    EXPECT_EQ(wm_panel_entry_at(21), nullptr);
+    return hit;
+  };
+  const std::vector<wm_object_entry*>& w = windows;
+  struct Step {
+    uint64_t removed;
+    std::vector<wm_object_entry*> places;
+  };
+  const Step steps[] = {
+      {1, {w[0], none, w[2], w[3], w[4], none}},
+      {3, {w[0], none, w[2], none, w[4], none}},
+      {0, {none, none, w[2], none, w[4], none}},
+      {4, {none, none, w[2], none, none, none}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.removed);
+    wm_panel_remove(windows[step.removed]);
+    EXPECT_EQ(places(), step.places);
+  }
+
+  // The objects are still in the stacking list, so the repaint lists them again, after w[2]; from
+  // then on the places are those of the list as it is.
+  repaint();
+  const std::vector<wm_object_entry*> now = listed();
+  ASSERT_EQ(now.size(), 5u);
+  EXPECT_EQ(now[0], w[2]);
+  for (uint64_t i = 0; i <= now.size(); ++i) {
+    const auto column = static_cast<uint16_t>(22 + i * wm->panel_entry_width);
+    EXPECT_EQ(wm_panel_entry_at(column), i < now.size() ? now[i] : nullptr) << i;
+  }
+}
+
 TEST_F(Panel, NoEntriesClearsTheAreaAndKeepsTheEntryWidth) {
   start_panel();
   wm->panel_entry_width = 123;

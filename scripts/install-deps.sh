@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
-# As root it uses apt-get; otherwise it names what to install and fails.
+# Installs the Debian packages that are missing, for running (scripts/install-deps.sh run) or also
+# for the tests (scripts/install-deps.sh test, the default). As root it uses apt-get and keeps its
+# output in build/install-deps.log; otherwise it names what to install and fails.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+purpose=${1:-test}
 
-packages=(
-  build-essential binutils pkgconf cmake ninja-build clang lld libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libstb-dev libpixman-1-dev libseccomp-dev console-setup-linux
-  qemu-system-x86 python3 xvfb xauth xdotool
-  python3-pil libtinyobjloader-dev
+# What building and running the system needs: the compiler, CMake, SDL for the window, stb for
+# the images, libseccomp for the programs' confinement.
+run_packages=(build-essential binutils pkgconf cmake ninja-build libsdl2-dev libstb-dev libseccomp-dev)
+# What the tests, fuzzers and benchmarks add: GoogleTest and Google Benchmark, clang with its
+# sanitizer runtimes and llvm-symbolizer (in llvm) for readable fuzzer reports, pixman and
+# tinyobjloader as the benchmarks' references, QEMU for the driver, a virtual X server and xdotool
+# for the window test, Python (with Pillow for the image tests) for the QEMU test and the figures,
+# and the console font the glyphs were made from.
+test_packages=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libtinyobjloader-dev
+  clang lld libclang-rt-14-dev llvm
+  qemu-system-x86 python3 python3-pil xvfb xauth xdotool console-setup-linux
 )
+
+case $purpose in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,7 +40,13 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "Install them with: sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
-echo "Installing: ${missing[*]}"
+mkdir -p build
+log=build/install-deps.log
+echo "Installing for $purpose: ${missing[*]} (apt-get's output: $log)"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+  >>"$log" 2>&1; then
+  tail -20 "$log" >&2
+  echo "Installing failed; the whole output is in $log" >&2
+  exit 1
+fi

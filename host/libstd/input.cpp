@@ -1,6 +1,7 @@
 // Pointer, keys, framebuffer and process ids, all read from the machine's status block.
 #include <mutex>
 
+#include "button_counts.h"
 #include "hosted.h"
 #include "platform/libstd.h"
 
@@ -23,20 +24,33 @@ void hosted::begin_keys() {
   keys_read = __atomic_load_n(&self.status->key_written, __ATOMIC_ACQUIRE);
 }
 
-void std_mouse(wm_mouse_state* state) {
+namespace {
+
+// Runs read over the pointer's fields until it has read them between two equal, even values of the
+// sequence word: a set of fields the machine wrote together.
+template <typename Read>
+void read_pointer(Read read) {
   const mlink::status_page& status = *hosted::self.status;
-  uint16_t x, y, z;
-  uint8_t buttons;
   for (;;) {
     const uint32_t before = __atomic_load_n(&status.mouse_sequence, __ATOMIC_ACQUIRE);
+    read(status);
+    if ((before & 1) == 0 && __atomic_load_n(&status.mouse_sequence, __ATOMIC_RELAXED) == before) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void std_mouse(wm_mouse_state* state) {
+  uint16_t x, y, z;
+  uint8_t buttons;
+  read_pointer([&](const mlink::status_page& status) {
     x = load(&status.mouse_x);
     y = load(&status.mouse_y);
     z = load(&status.mouse_z);
     buttons = load(&status.mouse_buttons);
-    if ((before & 1) == 0 && __atomic_load_n(&status.mouse_sequence, __ATOMIC_RELAXED) == before) {
-      break;
-    }
-  }
+  });
   // Only the main thread's samples count: the window manager's frames, not its menu thread's polls.
   if (hosted::on_main_thread) {
     hosted::note_main_frame();
@@ -48,6 +62,15 @@ void std_mouse(wm_mouse_state* state) {
   state->y = y;
   state->wheel = static_cast<int8_t>(z & 0xff);
   state->buttons = buttons;
+}
+
+void std_mouse_button_counts(std_button_counts* counts) {
+  read_pointer([&](const mlink::status_page& status) {
+    for (int button = 0; button < 3; ++button) {
+      counts->presses[button] = load(&status.button_presses[button]);
+      counts->releases[button] = load(&status.button_releases[button]);
+    }
+  });
 }
 
 uint16_t std_keyboard() {

@@ -1,12 +1,15 @@
 // The small UI toolkit: labels and lists drawn into a descriptor's pixel area, and the pointer
-// watched through the descriptor's pointer fields and the mouse buttons.
+// watched through the descriptor's pointer fields and the mouse buttons' history.
 //
 // A list item is picked when the left button goes down and comes up again over the same item; the
 // press alone picks nothing, so that the click which opens a window never picks what appears under
-// the pointer, and a press dragged off an item cancels. The item under the pointer is drawn
-// highlighted. The toolkit sets bit 0x08 of a picked item's state and leaves its other bits alone.
+// the pointer, and a press dragged off an item cancels. The toolkit takes every press and release
+// from the counts the machine keeps, in order, so that a click that begins and ends between two
+// polls is not lost. The item under the pointer is drawn highlighted. The toolkit sets bit 0x08 of
+// a picked item's state and leaves its other bits alone.
 // While its descriptor is hidden, an event call waits for input (see lib_ui_event).
 #include "color_blend.h"
+#include "host/libstd/button_counts.h"
 #include "platform/libfont.h"
 #include "platform/libstd.h"
 #include "platform/libui.h"
@@ -35,8 +38,6 @@ constexpr uint32_t colour_highlight = 0xff3d5a80;
 // Label styles: bit 0 draws a rule under the label, bit 3 centres the text in its width.
 constexpr uint64_t style_rule = 0x01;
 constexpr uint64_t style_centred = 0x08;
-
-constexpr uint8_t button_left = 0x01;
 
 constexpr uint64_t hidden_wait = 60;  // sleep units: a second
 
@@ -107,7 +108,8 @@ struct lib_ui_handle {
   uint64_t label_count;
   list lists[most_lists];
   uint64_t list_count;
-  uint8_t buttons;  // as seen by the previous event call
+  // The left button's presses and releases taken so far; it is held while they differ.
+  uint32_t presses_seen, releases_seen;
   uint64_t pressed_list, pressed_item;
   uint64_t hover_list, hover_item;
 
@@ -179,6 +181,11 @@ extern "C" lib_ui_handle* lib_ui(wm_descriptor* descriptor) {
   auto* ui = static_cast<lib_ui_handle*>(libstd::calloc(sizeof(lib_ui_handle)));
   if (ui == nullptr) return nullptr;
   ui->descriptor = descriptor;
+  // Clicks from before the toolkit existed are not its to take.
+  std_button_counts counts{};
+  std_mouse_button_counts(&counts);
+  ui->presses_seen = counts.presses[0];
+  ui->releases_seen = counts.releases[0];
   ui->pressed_list = ui->pressed_item = ui->hover_list = ui->hover_item = none;
   return ui;
 }
@@ -211,20 +218,26 @@ extern "C" void lib_ui_event(lib_ui_handle* ui) {
   uint64_t list_index, item_index;
   ui->item_under_pointer(list_index, item_index);
 
-  wm_mouse_state mouse{};
-  std_mouse(&mouse);
-  const bool down = mouse.buttons & button_left;
-  const bool was_down = ui->buttons & button_left;
-  ui->buttons = mouse.buttons;
-  if (down && !was_down) {
-    ui->pressed_list = list_index;
-    ui->pressed_item = item_index;
-  } else if (!down && was_down) {
-    if (list_index != none && list_index == ui->pressed_list && item_index == ui->pressed_item) {
-      __atomic_fetch_or(&ui->lists[list_index].items[item_index].state, wm_menu_entry_picked,
-                        __ATOMIC_ACQ_REL);
+  // The transitions since the last call alternate, starting from the state seen then; the pointer
+  // is known only as it is now, so each of them counts as made where it is now.
+  std_button_counts counts{};
+  std_mouse_button_counts(&counts);
+  for (;;) {
+    const bool down = ui->presses_seen != ui->releases_seen;
+    if (!down && counts.presses[0] != ui->presses_seen) {
+      ++ui->presses_seen;
+      ui->pressed_list = list_index;
+      ui->pressed_item = item_index;
+    } else if (down && counts.releases[0] != ui->releases_seen) {
+      ++ui->releases_seen;
+      if (list_index != none && list_index == ui->pressed_list && item_index == ui->pressed_item) {
+        __atomic_fetch_or(&ui->lists[list_index].items[item_index].state, wm_menu_entry_picked,
+                          __ATOMIC_ACQ_REL);
+      }
+      ui->pressed_list = ui->pressed_item = none;
+    } else {
+      break;
     }
-    ui->pressed_list = ui->pressed_item = none;
   }
 
   if (list_index != ui->hover_list || item_index != ui->hover_item) {

@@ -1,6 +1,6 @@
-// The machine's status block, mapped read-only in every process: framebuffer geometry, the pointer,
-// the keys the kernel took out of the driver's slots, which process ids are alive, and the words a
-// sleeping process waits on. Reading it costs no round trip.
+// The machine's status block, mapped read-only in every process: framebuffer geometry, the pointer
+// and its buttons' history, the keys the kernel took out of the driver's slots, which process ids
+// are alive, and the words a sleeping process waits on. Reading it costs no round trip.
 #pragma once
 
 #include <stddef.h>
@@ -34,6 +34,11 @@ struct __attribute__((packed, aligned(8))) status_page {
   uint16_t keys[key_ring_capacity];
   // Bit p set while process p exists.
   uint64_t alive[pid_limit / 64];
+  // Presses and releases of the left, right and middle buttons since the machine started, written
+  // with the pointer under its sequence count: a reader that polls less often than the user clicks
+  // still learns of every click.
+  uint32_t button_presses[3];
+  uint32_t button_releases[3];
   // Wake words, futexes that a sleeping process waits on. The machine adds one to a word and wakes
   // its waiters whenever something new is there: input_wake after every change of the pointer or
   // the keys, message_wake[p % wake_slots] after every message put into process p's mailbox. Two
@@ -52,11 +57,13 @@ static_assert(offsetof(status_page, mouse_buttons) == 50);
 static_assert(offsetof(status_page, key_written) == 56);
 static_assert(offsetof(status_page, keys) == 64);
 static_assert(offsetof(status_page, alive) == 64 + 2 * key_ring_capacity);
-static_assert(offsetof(status_page, input_wake) == 64 + 2 * key_ring_capacity + pid_limit / 8);
+static_assert(offsetof(status_page, button_presses) == 64 + 2 * key_ring_capacity + pid_limit / 8);
+static_assert(offsetof(status_page, button_releases) == offsetof(status_page, button_presses) + 12);
+static_assert(offsetof(status_page, input_wake) == offsetof(status_page, button_presses) + 24);
 static_assert(offsetof(status_page, message_wake) == offsetof(status_page, input_wake) + 8);
 static_assert(offsetof(status_page, message_wake) % 4 == 0);
 static_assert(sizeof(status_page) ==
-              64 + 2 * key_ring_capacity + pid_limit / 8 + 8 + 4 * wake_slots);
+              64 + 2 * key_ring_capacity + pid_limit / 8 + 24 + 8 + 4 * wake_slots);
 
 inline constexpr uint32_t wake_slot(uint64_t pid) {
   return static_cast<uint32_t>(pid % wake_slots);

@@ -2,8 +2,8 @@
 // (see presenter.h), and the host's mouse and keyboard turned into PS/2 input. The host cursor is
 // hidden over the window, where the window manager draws its own. Right Ctrl stands in for the
 // Super key, which host desktops often keep for themselves. The screen is enlarged by a whole
-// factor only, centred in the window (display_scale.h). F12 or Print Screen writes a screenshot
-// and never reaches the desktop.
+// factor only, centred in the window (display_scale.h). Pause writes a screenshot and never
+// reaches the desktop.
 #pragma once
 
 #include <memory>
@@ -32,7 +32,8 @@ class display {
 
   display();
   ~display();
-  // False, with a note on stderr, when no window could be made.
+  // False, with a note on stderr, when no window could be made on the display the environment
+  // names (never a window that nobody can see).
   bool open(const screen& shown, const display_choices& choices);
   // Takes every waiting host event; false when the window was closed.
   bool pump(input& devices);

@@ -4,6 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+#include <utility>
+
 #include "damage.h"
 #include "display.h"
 #include "display_scale.h"
@@ -14,102 +17,22 @@ namespace machine {
 
 namespace {
 
-struct host_key {
-  SDL_Scancode scancode;
-  const char* name;
-};
-
-// The host's keys by the names of keys.h. Right Ctrl is the documented stand-in for Super.
-constexpr host_key host_keys[] = {
-    {SDL_SCANCODE_ESCAPE, "escape"},
-    {SDL_SCANCODE_1, "1"},
-    {SDL_SCANCODE_2, "2"},
-    {SDL_SCANCODE_3, "3"},
-    {SDL_SCANCODE_4, "4"},
-    {SDL_SCANCODE_5, "5"},
-    {SDL_SCANCODE_6, "6"},
-    {SDL_SCANCODE_7, "7"},
-    {SDL_SCANCODE_8, "8"},
-    {SDL_SCANCODE_9, "9"},
-    {SDL_SCANCODE_0, "0"},
-    {SDL_SCANCODE_MINUS, "minus"},
-    {SDL_SCANCODE_EQUALS, "equals"},
-    {SDL_SCANCODE_BACKSPACE, "backspace"},
-    {SDL_SCANCODE_TAB, "tab"},
-    {SDL_SCANCODE_Q, "q"},
-    {SDL_SCANCODE_W, "w"},
-    {SDL_SCANCODE_E, "e"},
-    {SDL_SCANCODE_R, "r"},
-    {SDL_SCANCODE_T, "t"},
-    {SDL_SCANCODE_Y, "y"},
-    {SDL_SCANCODE_U, "u"},
-    {SDL_SCANCODE_I, "i"},
-    {SDL_SCANCODE_O, "o"},
-    {SDL_SCANCODE_P, "p"},
-    {SDL_SCANCODE_RETURN, "enter"},
-    {SDL_SCANCODE_LCTRL, "ctrl"},
-    {SDL_SCANCODE_A, "a"},
-    {SDL_SCANCODE_S, "s"},
-    {SDL_SCANCODE_D, "d"},
-    {SDL_SCANCODE_F, "f"},
-    {SDL_SCANCODE_G, "g"},
-    {SDL_SCANCODE_H, "h"},
-    {SDL_SCANCODE_J, "j"},
-    {SDL_SCANCODE_K, "k"},
-    {SDL_SCANCODE_L, "l"},
-    {SDL_SCANCODE_LSHIFT, "shift"},
-    {SDL_SCANCODE_Z, "z"},
-    {SDL_SCANCODE_X, "x"},
-    {SDL_SCANCODE_C, "c"},
-    {SDL_SCANCODE_V, "v"},
-    {SDL_SCANCODE_B, "b"},
-    {SDL_SCANCODE_N, "n"},
-    {SDL_SCANCODE_M, "m"},
-    {SDL_SCANCODE_COMMA, "comma"},
-    {SDL_SCANCODE_PERIOD, "period"},
-    {SDL_SCANCODE_SLASH, "slash"},
-    {SDL_SCANCODE_RSHIFT, "rshift"},
-    {SDL_SCANCODE_LALT, "alt"},
-    {SDL_SCANCODE_SPACE, "space"},
-    {SDL_SCANCODE_CAPSLOCK, "capslock"},
-    {SDL_SCANCODE_F1, "f1"},
-    {SDL_SCANCODE_F2, "f2"},
-    {SDL_SCANCODE_F3, "f3"},
-    {SDL_SCANCODE_F4, "f4"},
-    {SDL_SCANCODE_F5, "f5"},
-    {SDL_SCANCODE_F6, "f6"},
-    {SDL_SCANCODE_F7, "f7"},
-    {SDL_SCANCODE_F8, "f8"},
-    {SDL_SCANCODE_F9, "f9"},
-    {SDL_SCANCODE_F10, "f10"},
-    {SDL_SCANCODE_F11, "f11"},
-    {SDL_SCANCODE_HOME, "home"},
-    {SDL_SCANCODE_UP, "up"},
-    {SDL_SCANCODE_PAGEUP, "pageup"},
-    {SDL_SCANCODE_LEFT, "left"},
-    {SDL_SCANCODE_RIGHT, "right"},
-    {SDL_SCANCODE_END, "end"},
-    {SDL_SCANCODE_DOWN, "down"},
-    {SDL_SCANCODE_PAGEDOWN, "pagedown"},
-    {SDL_SCANCODE_INSERT, "insert"},
-    {SDL_SCANCODE_DELETE, "delete"},
-    {SDL_SCANCODE_LGUI, "super"},
-    {SDL_SCANCODE_RGUI, "super"},
-    {SDL_SCANCODE_RCTRL, "super"},
-    {SDL_SCANCODE_RALT, "ralt"},
-};
-
-const char* key_name_for(SDL_Scancode scancode) {
-  for (const host_key& entry : host_keys) {
-    if (entry.scancode == scancode) return entry.name;
-  }
-  return nullptr;
+// The shortcut that writes a screenshot: the machine keeps Pause, so the desktop never sees it.
+// It is the one key of a PC keyboard that the driver's tables give no code (it sends a sequence of
+// its own), so every key the desktop knows still reaches it, F12 and Print Screen included.
+bool is_screenshot_key(SDL_Scancode scancode) {
+  return scancode == SDL_SCANCODE_PAUSE;
 }
 
-// The shortcut that writes a screenshot: the machine keeps these keys, so the desktop never sees
-// them. Print Screen is often taken by the host desktop first; F12 reaches the window.
-bool is_screenshot_key(SDL_Scancode scancode) {
-  return scancode == SDL_SCANCODE_F12 || scancode == SDL_SCANCODE_PRINTSCREEN;
+// The servers the environment names, as SDL's drivers for them and as the user knows them.
+void named_servers(std::string& drivers, std::string& names) {
+  for (const auto& [variable, driver] :
+       {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
+    const char* value = getenv(variable);
+    if (value == nullptr) continue;
+    drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+    names += (names.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+  }
 }
 
 const char* button_name(uint8_t button) {
@@ -236,8 +159,13 @@ display::~display() {
 }
 
 bool display::open(const screen& shown, const display_choices& choices) {
+  std::string drivers, names;
+  named_servers(drivers, names);
+  // Left to itself, SDL falls back to an offscreen driver when the named server cannot be reached:
+  // a window nobody sees. Only the drivers of the servers named are tried, unless the user chose.
+  if (getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    fprintf(stderr, "machine: no window (%s); running headless\n", SDL_GetError());
+    fprintf(stderr, "machine: cannot open the display %s (%s)\n", names.c_str(), SDL_GetError());
     return false;
   }
   parts_->shown = &shown;
@@ -268,7 +196,7 @@ bool display::open(const screen& shown, const display_choices& choices) {
                                         SDL_TEXTUREACCESS_STREAMING, shown.width(), shown.height());
   }
   if (parts_->texture == nullptr) {
-    fprintf(stderr, "machine: no window (%s); running headless\n", SDL_GetError());
+    fprintf(stderr, "machine: cannot make a window on %s (%s)\n", names.c_str(), SDL_GetError());
     return false;
   }
   SDL_ShowCursor(SDL_DISABLE);
@@ -317,8 +245,8 @@ bool display::pump(input& devices) {
           if (event.type == SDL_KEYDOWN && event.key.repeat == 0) parts_->take_screenshot();
           break;
         }
-        const char* name = key_name_for(scancode);
-        const auto key = name ? key_by_name(name) : std::nullopt;
+        // SDL's scancodes are the keys' USB usages.
+        const auto key = key_for_host_usage(scancode);
         if (!key) break;
         const bool down = event.type == SDL_KEYDOWN;
         if (down) {
@@ -327,7 +255,7 @@ bool display::pump(input& devices) {
           devices.key_release(*key);
         }
         // The host's repeats of a held key go in too, as a keyboard's own repeats would.
-        if (record) record->key(name, down, recorder::clock::now());
+        if (record) record->key(key_name(*key), down, recorder::clock::now());
         break;
       }
       default:

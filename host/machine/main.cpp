@@ -48,7 +48,7 @@ void watch(int epoll, int fd, uint64_t data) {
   epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
 }
 
-std::optional<script> load_script(const std::string& path, std::string& error) {
+std::optional<script> load_script(const std::string& path, screen_size screen, std::string& error) {
   std::ifstream file(path);
   if (!file) {
     error = "cannot read the script " + path;
@@ -56,23 +56,23 @@ std::optional<script> load_script(const std::string& path, std::string& error) {
   }
   std::stringstream text;
   text << file.rdbuf();
-  return parse_script(path, text.str(), error);
+  return parse_script(path, text.str(), screen, error);
 }
 
 int run(const options& chosen) {
   std::string error;
   std::optional<script> commands;
   if (!chosen.script.empty()) {
-    commands = load_script(chosen.script, error);
+    commands = load_script(chosen.script, {chosen.width, chosen.height}, error);
     if (!commands) {
       fprintf(stderr, "machine: %s\n", error.c_str());
-      return 2;
+      return exit_bad_start;
     }
   }
   struct stat about {};
   if (stat(chosen.programs.c_str(), &about) != 0 || !S_ISDIR(about.st_mode)) {
     fprintf(stderr, "machine: %s has no bin folder; is it a system root?\n", chosen.root.c_str());
-    return 2;
+    return exit_bad_start;
   }
 
   if (sandbox::landlock_version() == 0) {
@@ -82,7 +82,7 @@ int run(const options& chosen) {
   screen framebuffer;
   if (!status.create() || !framebuffer.create(chosen.width, chosen.height)) {
     fprintf(stderr, "machine: no memory for the framebuffer\n");
-    return 2;
+    return exit_bad_start;
   }
   // The first process gets id 1; it is the owner before it can ask.
   constexpr uint64_t owner = 1;
@@ -95,18 +95,23 @@ int run(const options& chosen) {
     record_file.open(chosen.record, std::ios::trunc);
     if (!record_file) {
       fprintf(stderr, "machine: cannot write the record %s\n", chosen.record.c_str());
-      return 2;
+      return exit_bad_start;
     }
     record.emplace(record_file, clock::now(), framebuffer.width(), framebuffer.height());
   }
   display window;
   const display_choices choices{chosen.scale, chosen.show_damage, chosen.output,
                                 record ? &*record : nullptr};
-  const bool windowed =
-      !chosen.headless && display::available() && window.open(framebuffer, choices);
+  const bool windowed = !chosen.headless && display::available();
+  // A display that is named but cannot be opened stops the run: going on headless would give a
+  // run that nobody sees and no window to close.
+  if (windowed && !window.open(framebuffer, choices)) {
+    fprintf(stderr, "machine: run with --headless to go on without a window\n");
+    return exit_no_display;
+  }
   if (!windowed && record) {
     fprintf(stderr, "machine: --record takes what is done in the window, and there is none\n");
-    return 2;
+    return exit_bad_start;
   }
   if (!windowed && !chosen.headless && chosen.script.empty()) {
     fprintf(stderr, "machine: no display, running headless; stop with Ctrl-C\n");
@@ -147,7 +152,7 @@ int run(const options& chosen) {
   process* first = processes.start(chosen.first, owner_extras, error);
   if (first == nullptr || first->pid != owner) {
     fprintf(stderr, "machine: cannot start the first program: %s\n", error.c_str());
-    return 2;
+    return exit_bad_start;
   }
 
   std::optional<session> scripted;
@@ -181,7 +186,12 @@ int run(const options& chosen) {
       const uint64_t kind = events[i].data.u64 & 3;
       const uint64_t pid = events[i].data.u64 >> 2;
       if (kind == tag_signal) {
-        running = false;
+        // Stopped from outside: the programs, in groups of their own, are ended below.
+        signalfd_siginfo stop{};
+        if (read(signals, &stop, sizeof stop) == sizeof stop) {
+          result = 128 + static_cast<int>(stop.ssi_signo);
+          running = false;
+        }
         continue;
       }
       if (kind == tag_display) continue;  // taken by the pump below
@@ -190,15 +200,20 @@ int run(const options& chosen) {
       // A process that ended may have left packets behind; they are served first.
       const bool alive = core.serve(*source) && kind != tag_pidfd;
       if (alive) continue;
-      const int ended = processes.finish(pid);
+      const std::string program = source->program;
+      const process_end end = processes.finish(pid);
       if (pid == owner) {
         // The system ends with its first program, and reports how that ended.
-        if (ended != 0) {
-          fprintf(stderr, "machine: %s, the framebuffer's owner, has ended (%s %d)\n",
-                  chosen.first.c_str(), ended < 0 ? "killed" : "status", ended);
+        if (end.signal != 0 || end.status != 0) {
+          fprintf(stderr, "machine: %s, the framebuffer's owner, has ended (%s)\n", program.c_str(),
+                  describe(end).c_str());
         }
-        result = ended < 0 ? 1 : ended;
+        result = end.signal != 0 ? 1 : end.status;
         running = false;
+      } else if (end.signal != 0 && !end.by_machine) {
+        // Once, as the process leaves the table.
+        fprintf(stderr, "machine: %s (process %llu) %s\n", program.c_str(),
+                static_cast<unsigned long long>(pid), describe(end).c_str());
       }
     }
     const clock::time_point now = clock::now();
@@ -207,22 +222,30 @@ int run(const options& chosen) {
       const presentation shown = picture.turn(framebuffer, now, owner_frames_drawn(),
                                               devices.changes(), window.take_redraw_request());
       if (shown.show) window.present(framebuffer, shown.bands);
-      // After the presentation, which may have read host events off the connection.
-      if (!window.pump(devices)) running = false;
+      // After the presentation, which may have read host events off the connection. A closed
+      // window is an ordinary end.
+      if (!window.pump(devices)) {
+        result = 0;
+        running = false;
+      }
       if (record) record->tick(now);
     }
     if (running && scripted && !scripted->step(now)) {
       result = scripted->result();
       running = false;
     }
-    if (chosen.time_limit_ms > 0 && now - started >= milliseconds(chosen.time_limit_ms)) {
+    if (running && chosen.time_limit_ms > 0 &&
+        now - started >= milliseconds(chosen.time_limit_ms)) {
       fprintf(stderr, "machine: the time limit of %lld ms is over\n",
               static_cast<long long>(chosen.time_limit_ms));
-      result = 3;
+      result = exit_time_limit;
       running = false;
     }
   }
   if (record) record->finish(clock::now());
+  // The machine ends its programs itself, while the kernel that forgets them is still there (the
+  // table's own clean-up would run after the kernel is gone).
+  for (uint64_t pid : processes.pids()) processes.finish(pid);
   return result;
 }
 
@@ -232,15 +255,15 @@ int run(const options& chosen) {
 
 int main(int argc, char** argv) {
   std::string error;
-  bool help = false;
-  const auto chosen = machine::parse_options(argc, argv, error, help);
-  if (help) {
-    fputs(machine::usage, stdout);
-    return 0;
+  machine::request asked = machine::request::run;
+  const auto chosen = machine::parse_options(argc, argv, error, asked);
+  if (asked != machine::request::run) {
+    fputs(asked == machine::request::help ? machine::usage : machine::version, stdout);
+    return machine::exit_ok;
   }
   if (!chosen) {
-    fprintf(stderr, "machine: %s\n%s", error.c_str(), machine::usage);
-    return 2;
+    fprintf(stderr, "machine: %s\n(machine --help lists the options)\n", error.c_str());
+    return machine::exit_bad_start;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
   return machine::run(*chosen);

@@ -163,20 +163,43 @@ process* process_table::start(const std::string& command, const spawn_extras& ex
   return started;
 }
 
-int process_table::finish(uint64_t pid) {
+std::string describe(const process_end& end) {
+  if (!end.present) return "not there";
+  if (end.by_machine) return "ended by the machine";
+  if (end.signal != 0) {
+    const char* name = sigabbrev_np(end.signal);
+    return "killed by " +
+           (name ? "SIG" + std::string(name) : "signal " + std::to_string(end.signal));
+  }
+  return "status " + std::to_string(end.status);
+}
+
+process_end process_table::finish(uint64_t pid) {
   auto found = processes_.find(pid);
-  if (found == processes_.end()) return -1;
+  if (found == processes_.end()) return {false};
   process& ending = *found->second;
   if (on_finish) on_finish(ending);
   status_.set_alive(pid, false);
-  syscall(SYS_pidfd_send_signal, ending.pidfd, SIGKILL, nullptr, 0);
+  process_end end;
   int status = 0;
-  const bool reaped = waitpid(ending.host_pid, &status, 0) == ending.host_pid;
+  // Only a process still running is killed. One that is on its way out already (its socket closes
+  // before it can be reaped) keeps the status or the signal it was ending with.
+  pid_t reaped = waitpid(ending.host_pid, &status, WNOHANG);
+  const bool killed = reaped == 0;
+  if (killed) {
+    syscall(SYS_pidfd_send_signal, ending.pidfd, SIGKILL, nullptr, 0);
+    reaped = waitpid(ending.host_pid, &status, 0);
+  }
+  if (reaped == ending.host_pid && WIFEXITED(status)) end.status = WEXITSTATUS(status);
+  if (reaped == ending.host_pid && WIFSIGNALED(status)) {
+    end.signal = WTERMSIG(status);
+    end.by_machine = killed && end.signal == SIGKILL;
+  }
   close(ending.pidfd);
   close(ending.socket);
   munmap(ending.mailbox, mailbox_bytes);
   processes_.erase(found);
-  return reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return end;
 }
 
 process* process_table::find(uint64_t pid) {

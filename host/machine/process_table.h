@@ -34,6 +34,16 @@ struct process {
   uint64_t parent = 0;                   // the process that started it; 0: the machine
 };
 
+// How a process ended.
+struct process_end {
+  bool present = true;      // false: there was no such process
+  bool by_machine = false;  // it was still running, and the machine ended it
+  int status = 0;           // its exit status, when it exited
+  int signal = 0;           // the signal that ended it, when one did
+};
+// "status 3", "killed by SIGSEGV", "ended by the machine".
+std::string describe(const process_end& end);
+
 // What a started process may inherit besides its socket and mailbox.
 struct spawn_extras {
   int framebuffer_fd = -1;
@@ -54,9 +64,8 @@ class process_table {
   // program in the program folder and starts it. The program's name is a plain file name. Returns
   // the new process, or nullptr with the reason in `error`.
   process* start(const std::string& command, const spawn_extras& extras, std::string& error);
-  // Ends the process (if it still runs), reaps it and forgets it. Returns its exit status, or -1
-  // when a signal ended it (or it was not there).
-  int finish(uint64_t pid);
+  // Ends the process (if it still runs), reaps it and forgets it, and says how it had ended.
+  process_end finish(uint64_t pid);
 
   process* find(uint64_t pid);
   // The newest process running the program, or nullptr.

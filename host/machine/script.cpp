@@ -14,6 +14,8 @@ namespace {
 
 constexpr int64_t longest_wait = 600000;
 
+constexpr int64_t farthest_move = 32768;  // pointer coordinates are signed 16-bit values
+
 bool number(const std::string& word, int64_t& value) {
   if (word.empty()) return false;
   errno = 0;
@@ -22,6 +24,10 @@ bool number(const std::string& word, int64_t& value) {
   if (errno != 0 || *end != '\0') return false;
   value = parsed;
   return true;
+}
+
+std::string range(int64_t low, int64_t high) {
+  return std::to_string(low) + " to " + std::to_string(high);
 }
 
 bool button_named(const std::string& word, uint8_t& button) {
@@ -37,6 +43,7 @@ bool button_named(const std::string& word, uint8_t& button) {
 }
 
 struct line_parser {
+  screen_size screen;
   std::vector<std::string> words;
   bool click = false;  // a press to be followed by its release
   std::string problem;
@@ -77,7 +84,13 @@ struct line_parser {
     const std::string& head = words[0];
     if (head == "move") {
       out.what = verb::move;
-      return numbers(out, 1, 2, "move X Y");
+      if (!numbers(out, 1, 2, "move X Y")) return false;
+      for (int64_t value : out.numbers) {
+        if (value < -farthest_move || value >= farthest_move) {
+          return fail("move takes X and Y from " + range(-farthest_move, farthest_move - 1));
+        }
+      }
+      return true;
     }
     if (head == "press" || head == "release" || head == "click") {
       out.what = head == "release" ? verb::release : verb::press;
@@ -146,6 +159,11 @@ struct line_parser {
     if (kind == "pixel") {
       out.what = verb::expect_pixel;
       if (!numbers(out, 2, 3, "expect pixel X Y 0xRRGGBB")) return false;
+      if (out.numbers[0] < 0 || out.numbers[0] >= screen.width || out.numbers[1] < 0 ||
+          out.numbers[1] >= screen.height) {
+        return fail("the pixel lies off the screen: X is " + range(0, screen.width - 1) + ", Y " +
+                    range(0, screen.height - 1));
+      }
       if (out.numbers[2] < 0 || out.numbers[2] > 0xFFFFFF) return fail("colour is 0xRRGGBB");
       return true;
     }
@@ -155,7 +173,15 @@ struct line_parser {
       if (words.size() != 7) return fail(usage);
       out.text = words[2];
       words.erase(words.begin() + 2);
-      return numbers(out, 2, 4, usage.c_str());
+      if (!numbers(out, 2, 4, usage.c_str())) return false;
+      const int64_t x = out.numbers[0], y = out.numbers[1], w = out.numbers[2], h = out.numbers[3];
+      // Each bound alone first, so that the sums below cannot overflow.
+      if (x < 0 || y < 0 || w < 1 || h < 1 || x >= screen.width || y >= screen.height ||
+          w > screen.width - x || h > screen.height - y) {
+        return fail("the rectangle must lie on the " + std::to_string(screen.width) + "x" +
+                    std::to_string(screen.height) + " screen, at least 1x1");
+      }
+      return true;
     }
     if (kind == "nomessage") {
       out.what = verb::expect_no_message;
@@ -192,14 +218,14 @@ struct line_parser {
 }  // namespace
 
 std::optional<script> parse_script(const std::string& name, const std::string& text,
-                                   std::string& error) {
+                                   screen_size screen, std::string& error) {
   script parsed{name, {}};
   std::istringstream lines(text);
   std::string line;
   int number_of_line = 0;
   while (std::getline(lines, line)) {
     ++number_of_line;
-    line_parser parser;
+    line_parser parser{screen, {}, false, {}};
     std::istringstream words(line);
     for (std::string word; words >> word;) parser.words.push_back(word);
     if (parser.words.empty() || parser.words[0][0] == '#') continue;

@@ -1,14 +1,16 @@
 // Scripted sessions: input and checks, one command a line, for headless, repeatable runs.
 //
-//   move X Y                         the pointer to (X, Y)
+//   move X Y                         the pointer to (X, Y), each -32768 to 32767; the driver
+//                                    keeps the pointer on the screen
 //   press|release|click BUTTON       left, right or middle
 //   key|keydown|keyup NAME           strike, hold or let go of a key (names in keys.h)
 //   wheel N                          turn the wheel N steps (negative: away from the user)
 //   wait N frames|ms                 let the window manager run N frames, or wait N ms
 //   screenshot FILE.png              the screen as it is now (relative to the output folder)
 //   snapshot NAME                    keep the screen in memory under NAME
-//   expect pixel X Y 0xRRGGBB        the pixel has this colour
-//   expect same NAME X Y W H         the rectangle is as it was in snapshot NAME
+//   expect pixel X Y 0xRRGGBB        the pixel (on the screen) has this colour
+//   expect same NAME X Y W H         the rectangle (on the screen, not empty) is as it was in
+//                                    snapshot NAME
 //   expect changed NAME X Y W H      some pixel of the rectangle differs from snapshot NAME
 //   expect running PROGRAM           a process runs PROGRAM
 //   expect gone PROGRAM              no process runs PROGRAM
@@ -74,9 +76,16 @@ struct script {
   std::vector<command> commands;
 };
 
-// Reads the whole script first, so that a bad line stops the run before anything starts. On
-// failure returns nullopt with "name:line: reason" in error.
+// The screen the script runs on: points and rectangles must lie on it.
+struct screen_size {
+  int64_t width;
+  int64_t height;
+};
+
+// Reads the whole script first, so that a bad line stops the run before anything starts: every
+// number is checked against its range here. On failure returns nullopt with "name:line: reason" in
+// error.
 std::optional<script> parse_script(const std::string& name, const std::string& text,
-                                   std::string& error);
+                                   screen_size screen, std::string& error);
 
 }  // namespace machine

@@ -13,13 +13,13 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// After each input line the window manager gets two frames to see the change on its own, so that
-// a press and its release never fall into one frame. When it does not sample the pointer at all,
-// a fixed pause stands in.
+// After each input line the window manager gets two frames of its main loop to see the change on
+// its own, so that a press and its release never fall into one frame. Its main thread samples the
+// pointer once a frame, and nothing else counts those samples (see owner_frames). Pacing waits as
+// long as the frames keep coming; only a window manager that runs no frame at all for this long
+// fails the session, at the line that waits.
 constexpr uint64_t frames_per_input = 2;
-constexpr milliseconds input_pause_without_frames{20};
-constexpr milliseconds longest_input_pause{1000};
-constexpr milliseconds frame_allowance{100};
+constexpr milliseconds longest_stall{30000};
 
 bool is_input(verb what) {
   switch (what) {
@@ -62,6 +62,8 @@ std::string hex(uint32_t value) {
 session::session(script commands, session_context context)
     : script_(std::move(commands)), context_(std::move(context)) {}
 
+// The window manager's main loop samples the pointer once a turn, on its main thread; libstd counts
+// the main thread's samples alone, so the menu thread's polls of the same call never advance it.
 uint64_t session::owner_frames() const {
   process* owner = context_.processes.find(context_.owner);
   return owner ? __atomic_load_n(&owner->mailbox->mouse_reads, __ATOMIC_ACQUIRE) : 0;
@@ -97,21 +99,32 @@ void session::begin(clock::time_point now) {
   frames_at_start_ = owner_frames();
 }
 
-session::outcome session::pace(clock::time_point now) {
+session::outcome session::pace(clock::time_point now, std::string& why) {
   const uint64_t frames = owner_frames();
-  if (frames == 0)
-    return now - began_ >= input_pause_without_frames ? outcome::done : outcome::waiting;
-  if (frames - frames_at_start_ >= frames_per_input || now - began_ >= longest_input_pause) {
-    return outcome::done;
+  if (frames - frames_at_start_ >= frames_per_input) return outcome::done;
+  return stalled(now, frames, why) ? outcome::failed : outcome::waiting;
+}
+
+bool session::stalled(clock::time_point now, uint64_t frames, std::string& why) {
+  if (frames != frames_seen_) {
+    frames_seen_ = frames;
+    frame_seen_at_ = now;
+    return false;
   }
-  return outcome::waiting;
+  if (now - std::max(frame_seen_at_, began_) < longest_stall) return false;
+  why = "the window manager ran no frame for " + std::to_string(longest_stall.count()) +
+        " ms (it had run " + std::to_string(frames - frames_at_start_) + " since this line began)";
+  return true;
 }
 
 bool session::step(clock::time_point now) {
   while (next_ < script_.commands.size()) {
     const command& current = script_.commands[next_];
     if (pacing_) {
-      if (pace(now) == outcome::waiting) return true;
+      std::string why;
+      const outcome paced = pace(now, why);
+      if (paced == outcome::waiting) return true;
+      if (paced == outcome::failed) return fail(current, why);
       pacing_ = false;
       started_ = false;
       ++next_;
@@ -167,13 +180,9 @@ session::outcome session::run(const command& current, clock::time_point now, std
       return now - began_ >= milliseconds(current.numbers[0]) ? outcome::done : outcome::waiting;
     case verb::wait_frames: {
       const uint64_t wanted = static_cast<uint64_t>(current.numbers[0]);
-      if (owner_frames() - frames_at_start_ >= wanted) return outcome::done;
-      if (now - began_ > frame_allowance * (wanted + 10)) {
-        why = "the window manager ran " + std::to_string(owner_frames() - frames_at_start_) +
-              " of " + std::to_string(wanted) + " frames in time";
-        return outcome::failed;
-      }
-      return outcome::waiting;
+      const uint64_t frames = owner_frames();
+      if (frames - frames_at_start_ >= wanted) return outcome::done;
+      return stalled(now, frames, why) ? outcome::failed : outcome::waiting;
     }
     case verb::screenshot: {
       std::string error;

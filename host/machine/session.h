@@ -36,7 +36,10 @@ class session {
 
   outcome run(const command& current, clock::time_point now, std::string& why);
   outcome expect(const command& current, clock::time_point now, std::string& why);
-  outcome pace(clock::time_point now);
+  outcome pace(clock::time_point now, std::string& why);
+  // True, with the reason, once the window manager has run no frame for too long; it notes every
+  // frame it sees.
+  bool stalled(clock::time_point now, uint64_t frames, std::string& why);
   void begin(clock::time_point now);
   uint64_t owner_frames() const;
   // Where the rectangle of the command first differs from the snapshot; empty when it does not.
@@ -51,6 +54,8 @@ class session {
   clock::time_point began_;
   uint64_t frames_at_start_ = 0;
   bool pacing_ = false;
+  uint64_t frames_seen_ = 0;
+  clock::time_point frame_seen_at_{};
   std::map<std::string, std::vector<uint32_t>> snapshots_;
   uint64_t messages_seen_ = 0;
   uint64_t input_mark_ = 0;  // messages routed before the last input line

@@ -80,6 +80,9 @@ pid_t spawn_confined(const spawn_request& request, int& error) {
   // its allocator usable in the child, which building the system call filter needs.
   const pid_t child = fork();
   if (child == 0) {
+    // A process group of its own, made while the machine's signals are still blocked: the
+    // terminal's Ctrl-C reaches the machine alone, which then ends its programs itself.
+    setpgid(0, 0);
     // The machine blocks the signals it takes through its signalfd; a program starts without that.
     sigset_t none;
     sigemptyset(&none);
@@ -100,6 +103,8 @@ pid_t spawn_confined(const spawn_request& request, int& error) {
     _exit(127);
   }
   close(report[1]);
+  // Also from this side, so that the group is there whichever of the two runs first.
+  if (child > 0) setpgid(child, child);
   if (child < 0) {
     error = errno;
     close(report[0]);

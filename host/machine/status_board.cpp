@@ -85,7 +85,14 @@ void status_board::set_alive(uint64_t pid, bool alive) {
 
 void status_board::publish_pointer(const kernel_interface& record) {
   const uint32_t sequence = page_->mouse_sequence;
+  const auto changed = static_cast<uint8_t>(page_->mouse_buttons ^ record.pointer_buttons);
   __atomic_store_n(&page_->mouse_sequence, sequence + 1, __ATOMIC_RELAXED);
+  for (int button = 0; button < 3; ++button) {
+    if ((changed & (1 << button)) == 0) continue;
+    uint32_t* count = record.pointer_buttons & (1 << button) ? &page_->button_presses[button]
+                                                             : &page_->button_releases[button];
+    __atomic_store_n(count, *count + 1, __ATOMIC_RELEASE);
+  }
   // Release stores: a reader that sees any new field also sees the odd sequence before it, and
   // retries.
   __atomic_store_n(&page_->mouse_x, record.pointer_x, __ATOMIC_RELEASE);

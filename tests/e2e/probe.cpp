@@ -1,6 +1,7 @@
 // A hosted program that checks the machine and libstd from the inside. The machine runs it as its
 // first program with a case name as its argument text; the case's verdict is the exit status,
 // which the machine passes on as its own. Some cases start more probes as helpers ("child-...").
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -360,37 +361,81 @@ void child_overrun(const std::string& side) {
   for (;;) libstd::sleep(1000);
 }
 
-// Driven by a script: move 100 150, press left, key a, wheel 2.
+// Driven by a script: move 100 150, press left, key a, wheel 2. Every turn of its loops samples the
+// pointer, as a frame of the window manager does: the script's input keeps pace with those turns.
 void input() {
   wm_mouse_state mouse{};
-  bool seen = false;
-  for (int i = 0; i < five_seconds && !seen; ++i) {
-    std_mouse(&mouse);
-    seen = mouse.x == 100 && mouse.y == 150;
-    libstd::sleep(1);
-  }
-  check(seen, "the pointer reaches (100, 150)");
-  for (int i = 0; i < five_seconds && (mouse.buttons & 1) == 0; ++i) {
+  auto turn = [&] {
     libstd::sleep(1);
     std_mouse(&mouse);
-  }
+  };
+  std_mouse(&mouse);
+  for (int i = 0; i < five_seconds && !(mouse.x == 100 && mouse.y == 150); ++i) turn();
+  check(mouse.x == 100 && mouse.y == 150, "the pointer reaches (100, 150)");
+  for (int i = 0; i < five_seconds && (mouse.buttons & 1) == 0; ++i) turn();
   check((mouse.buttons & 1) != 0, "the left button is held");
   uint16_t codes[2] = {};
   for (int got = 0, i = 0; got < 2 && i < five_seconds; ++i) {
     if (uint16_t code = std_keyboard()) {
       codes[got++] = code;
     } else {
-      libstd::sleep(1);
+      turn();
     }
   }
   check(codes[0] == 0x0061 && codes[1] == 0x00E1, "the key a pressed and released");
   const int8_t wheel_before = mouse.wheel;
-  for (int i = 0; i < five_seconds && mouse.wheel == wheel_before; ++i) {
-    libstd::sleep(1);
-    std_mouse(&mouse);
-  }
+  for (int i = 0; i < five_seconds && mouse.wheel == wheel_before; ++i) turn();
   check(static_cast<int8_t>(mouse.wheel - wheel_before) == 2, "the wheel turned two steps");
   check(std_keyboard() == 0, "no more keys");
+}
+
+// Driven by probe_pacing.script: move 10 10, a click, key a. Pacing must follow the frames of
+// this main thread and nothing else: another thread reads the pointer a thousand times a second,
+// as the window manager's menu thread does, and the frame that first sees the pointer at (10, 10)
+// takes more than two seconds, as a frame on a starved machine may. The click must still arrive as
+// a press in one frame and a release in a later one.
+std::atomic<bool> pacing_done{false};
+
+void pacing_reader() {
+  wm_mouse_state mouse{};
+  while (!pacing_done.load()) {
+    std_mouse(&mouse);
+    libstd::sleep(1);
+  }
+}
+
+void pacing() {
+  std_thread(pacing_reader, "reader", 7);
+  wm_mouse_state mouse{};
+  bool arrived = false;
+  uint8_t buttons = 0;
+  int presses = 0, releases = 0;
+  uint16_t code = 0;
+  for (int frame = 0; frame < 20000 && code != 0x0061; ++frame) {
+    std_mouse(&mouse);
+    if ((mouse.buttons & 1) != (buttons & 1)) ((mouse.buttons & 1) ? presses : releases) += 1;
+    buttons = mouse.buttons;
+    code = std_keyboard();
+    const bool arriving = !arrived && mouse.x == 10 && mouse.y == 10;
+    arrived = arrived || arriving;
+    // The host's own sleep: the frame's length must not depend on how the library sleeps.
+    usleep(arriving ? 2200000 : 1000);
+  }
+  pacing_done.store(true);
+  check(arrived, "the pointer reaches (10, 10)");
+  check(presses == 1 && releases == 1, "the press and the release in frames of their own");
+  check(code == 0x0061, "the key a after the click");
+}
+
+// Ends by a signal of its own making, as a crashing program does.
+void child_crash() {
+  raise(SIGSEGV);
+}
+
+// A program that crashes while the session goes on.
+void crash() {
+  const uint64_t child = exec("probe child-crash");
+  check(child != 0 && await_gone(child), "the crashing child is gone");
 }
 
 // Messages taken by type out of arrival order: each type keeps its own order, the slots taken
@@ -546,6 +591,12 @@ extern "C" void _entry(uint64_t length, char* text) {
     wake_message();
   else if (name == "wake-input")
     wake_input();
+  else if (name == "pacing")
+    pacing();
+  else if (name == "crash")
+    crash();
+  else if (name == "child-crash")
+    child_crash();
   else if (name == "idle")
     for (;;) libstd::sleep(1000);
   else if (name == "mailbox")

@@ -41,7 +41,7 @@ xdotool mousemove --window "$window" 450 260
 await dragged.png
 xdotool mouseup 1
 await released.png
-xdotool key F12
+xdotool key Pause
 await screenshot-1.png
 # Each shortcut screenshot is taken while the desktop is still, as a user takes one of what they
 # see: only after it does the session go on.
@@ -54,11 +54,14 @@ for step in "Down Return" "Down Return" "Down Return" "Down Down Return" "End Re
   xdotool key $step
 done
 await image.png
-xdotool key F12
+xdotool key Pause
 await screenshot-2.png
 kill -TERM $running
-wait $running
+status=0
+wait $running || status=$?
 trap - EXIT
+# Stopped by SIGTERM: 143, with the record written out.
+[ "$status" -eq 143 ] || { echo "record_replay: the machine ended with $status" >&2; exit 1; }
 
 echo "--- the record:"
 cat "$record"

@@ -43,6 +43,10 @@ void std_mouse(wm_mouse_state* state) {
   *state = stubs::platform().mouse;
 }
 
+void std_mouse_button_counts(std_button_counts* counts) {
+  *counts = stubs::platform().button_counts;
+}
+
 void std_framebuffer(std_framebuffer_record* record) {
   *record = {};
   record->pid = stubs::platform().framebuffer_owner;

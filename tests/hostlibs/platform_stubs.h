@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clients/lib/directory.h"
+#include "host/libstd/button_counts.h"
 #include "platform/libstd.h"
 #include "wm/protocol.h"
 
@@ -30,6 +31,7 @@ struct Release {
 
 struct Platform {
   wm_mouse_state mouse{};
+  std_button_counts button_counts{};
   uint64_t framebuffer_owner = 3;
   int16_t screen_width = 0;  // 0: the record reports no screen
   int16_t screen_height = 0;

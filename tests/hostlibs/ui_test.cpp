@@ -36,8 +36,10 @@ class UiTest : public ::testing::Test {
     descriptor->mouse_x = x;
     descriptor->mouse_y = y;
   }
+  // The left button goes down (1) or up (0), and the toolkit polls.
   void buttons(uint8_t state) {
-    stubs::platform().mouse.buttons = state;
+    std_button_counts& counts = stubs::platform().button_counts;
+    (state ? counts.presses[0] : counts.releases[0]) += 1;
     lib_ui_event(ui);
   }
   void click_at(int16_t x, int16_t y) {
@@ -112,6 +114,50 @@ TEST_F(UiTest, APickNeedsThePressAndTheReleaseOverTheSameItem) {
   point_at(40, 30);
   buttons(1);
   EXPECT_EQ(picked(0), 0) << "a press alone picks nothing";
+}
+
+// A loaded machine may run the toolkit's polls far apart: clicks that start and end between two
+// polls are still seen, each where the pointer is at the poll.
+TEST_F(UiTest, ClicksBetweenTwoPollsArePicksAllTheSame) {
+  std_button_counts& counts = stubs::platform().button_counts;
+  point_at(40, 30);
+  counts.presses[0] += 1;
+  counts.releases[0] += 1;
+  lib_ui_event(ui);
+  EXPECT_NE(picked(0), 0) << "a whole click between two polls";
+  entries[0].state = 0;
+
+  counts.presses[0] += 3;
+  counts.releases[0] += 2;
+  lib_ui_event(ui);
+  EXPECT_NE(picked(0), 0) << "two whole clicks, then a press";
+  entries[0].state = 0;
+  lib_ui_event(ui);
+  EXPECT_EQ(picked(0), 0) << "the button is still held";
+  counts.releases[0] += 1;
+  lib_ui_event(ui);
+  EXPECT_NE(picked(0), 0) << "its release picks";
+  entries[0].state = 0;
+
+  counts.presses[1] += 1;
+  counts.releases[2] += 1;
+  lib_ui_event(ui);
+  EXPECT_EQ(picked(0) | picked(1), 0) << "the other buttons pick nothing";
+}
+
+TEST_F(UiTest, AClickFromBeforeTheToolkitIsNotItsToTake) {
+  std_button_counts& counts = stubs::platform().button_counts;
+  counts.presses[0] = 7;
+  counts.releases[0] = 7;
+  lib_ui_handle* fresh = lib_ui(descriptor);
+  lib_ui_add_list(fresh, 5, 25, width - 10, 40, entries, 2);
+  point_at(40, 30);
+  lib_ui_event(fresh);
+  EXPECT_EQ(picked(0), 0);
+  counts.presses[0] += 1;
+  counts.releases[0] += 1;
+  lib_ui_event(fresh);
+  EXPECT_NE(picked(0), 0);
 }
 
 TEST_F(UiTest, APickKeepsTheStatesOtherBits) {

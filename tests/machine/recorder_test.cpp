@@ -62,7 +62,7 @@ TEST(Recorder, ASessionIsWrittenAsTheScriptThatReplaysIt) {
             "wait 500 ms\n"
             "quit\n");
   std::string error;
-  const auto parsed = parse_script("record", out.str(), error);
+  const auto parsed = parse_script("record", out.str(), {640, 480}, error);
   ASSERT_TRUE(parsed) << error;
   EXPECT_EQ(parsed->commands.size(), 20u);
 }

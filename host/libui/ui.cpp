@@ -7,7 +7,6 @@
 // from the counts the machine keeps, in order, so that a click that begins and ends between two
 // polls is not lost. The item under the pointer is drawn highlighted. The toolkit sets bit 0x08 of
 // a picked item's state and leaves its other bits alone.
-// While its descriptor is hidden, an event call waits for input (see lib_ui_event).
 #include "color_blend.h"
 #include "host/libstd/button_counts.h"
 #include "platform/libfont.h"
@@ -38,8 +37,6 @@ constexpr uint32_t colour_highlight = 0xff3d5a80;
 // Label styles: bit 0 draws a rule under the label, bit 3 centres the text in its width.
 constexpr uint64_t style_rule = 0x01;
 constexpr uint64_t style_centred = 0x08;
-
-constexpr uint64_t hidden_wait = 60;  // sleep units: a second
 
 struct label {
   uint64_t x, y, width;
@@ -211,10 +208,6 @@ extern "C" void lib_ui_flush(lib_ui_handle* ui) {
 
 extern "C" void lib_ui_event(lib_ui_handle* ui) {
   if (ui == nullptr) return;
-  // Hidden, the elements can take nothing from the user until the window manager shows them,
-  // which it does on input: the call waits for input, or a second, instead of its thread turning
-  // at every tick. Shown, it returns at once.
-  if (!wm_flags_test(ui->descriptor, WM_OBJECT_FLAG_VISIBLE)) libstd::sleep(hidden_wait);
   uint64_t list_index, item_index;
   ui->item_under_pointer(list_index, item_index);
 

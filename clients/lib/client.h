@@ -14,8 +14,9 @@ struct client_window {
   uint16_t height = 0;
 };
 
-// How long a request waits for its reply, in sleep units (a millisecond each on the hosted system).
-inline constexpr uint64_t client_reply_patience = 5000;
+// How long a request waits for its reply, in sleep units (a sixtieth of a second each on the hosted
+// system, ending early when a message arrives): five seconds at least.
+inline constexpr uint64_t client_reply_patience = 300;
 
 // The window manager is the process that owns the framebuffer.
 uint64_t client_manager_pid();

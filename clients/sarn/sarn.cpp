@@ -18,7 +18,7 @@ constexpr int32_t path_top = client_header_height + 4;
 constexpr int32_t list_top = client_header_height + 24;
 constexpr int32_t status_height = 22;
 constexpr int32_t wheel_rows = 3;
-constexpr uint64_t poll_pause = 5;
+constexpr uint64_t poll_pause = 1;
 
 constexpr uint32_t colour_body = 0xfff2f2ee;
 constexpr uint32_t colour_path = 0xffdcdcd4;

@@ -13,7 +13,7 @@ namespace {
 constexpr uint16_t first_width = 360;
 constexpr uint16_t first_height = 240;
 constexpr uint64_t log_lines = 8;
-constexpr uint64_t poll_pause = 2;
+constexpr uint64_t poll_pause = 1;
 
 constexpr uint32_t colour_body = 0xffe6e6e6;
 constexpr uint32_t colour_text = 0xff1c1c1c;

@@ -72,5 +72,9 @@ bool waiting_message_points_into(uint64_t sender, uint64_t first, uint64_t end);
 void confine_self(const char* root);
 // Sets where std_keyboard starts reading.
 void begin_keys();
+// From now on the calling thread's sleeps end early on input too.
+void note_input_read();
+// The main thread begins a frame (it samples the pointer once a frame).
+void note_main_frame();
 
 }  // namespace hosted

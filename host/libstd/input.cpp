@@ -53,8 +53,10 @@ void std_mouse(wm_mouse_state* state) {
   });
   // Only the main thread's samples count: the window manager's frames, not its menu thread's polls.
   if (hosted::on_main_thread) {
+    hosted::note_main_frame();
     __atomic_fetch_add(&hosted::self.mailbox->mouse_reads, 1, __ATOMIC_RELEASE);
   }
+  hosted::note_input_read();
   *state = {};
   state->x = x;
   state->y = y;
@@ -73,6 +75,7 @@ void std_mouse_button_counts(std_button_counts* counts) {
 
 uint16_t std_keyboard() {
   const mlink::status_page& status = *hosted::self.status;
+  hosted::note_input_read();
   std::lock_guard hold(keys_lock);
   const uint64_t written = __atomic_load_n(&status.key_written, __ATOMIC_ACQUIRE);
   if (written - keys_read > mlink::key_ring_capacity)

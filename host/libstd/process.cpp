@@ -1,8 +1,7 @@
-// Programs, threads, time and the end of the process.
+// Programs, threads and the end of the process.
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -39,11 +38,4 @@ void std_syscall_empty() {
 void libstd::exit() {
   fflush(nullptr);
   _exit(0);
-}
-
-// One unit of the library's clock is a millisecond.
-void libstd::sleep(uint64_t units) {
-  timespec rest{static_cast<time_t>(units / 1000), static_cast<long>(units % 1000) * 1000000L};
-  while (nanosleep(&rest, &rest) != 0) {
-  }
 }

@@ -41,10 +41,15 @@ struct __attribute__((packed, aligned(8))) mailbox {
   // the pointer once per frame on its main thread, so this counts its frames; scripted sessions
   // pace their input by it.
   uint64_t mouse_reads;
-  uint8_t reserved_8[56];
+  // Frames of the main thread that began without a sleep since the previous one (process): the
+  // window manager sleeps only after a frame that drew nothing, so after one of these the
+  // framebuffer may have changed. The machine's window looks for changes only then.
+  uint64_t frames_unpaused;
+  uint8_t reserved_16[48];
   mailbox_queue queues[message_types];
 };
 static_assert(offsetof(mailbox, mouse_reads) == 0);
+static_assert(offsetof(mailbox, frames_unpaused) == 8);
 static_assert(offsetof(mailbox, queues) == 64);
 static_assert(sizeof(mailbox) == 64 + 2048 * message_types);
 

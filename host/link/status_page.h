@@ -1,7 +1,6 @@
 // The machine's status block, mapped read-only in every process: framebuffer geometry, the pointer
-// and its buttons' history, the keys the kernel took out of the driver's slots, and which process
-// ids are alive. Reading it costs no round trip, so a window manager polling every millisecond
-// stays cheap.
+// and its buttons' history, the keys the kernel took out of the driver's slots, which process ids
+// are alive, and the words a sleeping process waits on. Reading it costs no round trip.
 #pragma once
 
 #include <stddef.h>
@@ -12,6 +11,7 @@ namespace mlink {
 inline constexpr uint32_t status_magic = 0x4d53544b;
 inline constexpr uint32_t key_ring_capacity = 256;  // a power of two
 inline constexpr uint32_t pid_limit = 65536;        // ids are 1 .. pid_limit - 1
+inline constexpr uint32_t wake_slots = 1024;        // message wake words, one per pid modulo this
 
 struct __attribute__((packed, aligned(8))) status_page {
   uint32_t magic;
@@ -39,6 +39,13 @@ struct __attribute__((packed, aligned(8))) status_page {
   // still learns of every click.
   uint32_t button_presses[3];
   uint32_t button_releases[3];
+  // Wake words, futexes that a sleeping process waits on. The machine adds one to a word and wakes
+  // its waiters whenever something new is there: input_wake after every change of the pointer or
+  // the keys, message_wake[p % wake_slots] after every message put into process p's mailbox. Two
+  // processes whose ids share a slot share its wakes too, which only ends a sleep early.
+  uint32_t input_wake;
+  uint32_t reserved_input_wake;
+  uint32_t message_wake[wake_slots];
 };
 static_assert(offsetof(status_page, framebuffer_width) == 8);
 static_assert(offsetof(status_page, framebuffer_owner) == 32);
@@ -52,7 +59,15 @@ static_assert(offsetof(status_page, keys) == 64);
 static_assert(offsetof(status_page, alive) == 64 + 2 * key_ring_capacity);
 static_assert(offsetof(status_page, button_presses) == 64 + 2 * key_ring_capacity + pid_limit / 8);
 static_assert(offsetof(status_page, button_releases) == offsetof(status_page, button_presses) + 12);
-static_assert(sizeof(status_page) == 64 + 2 * key_ring_capacity + pid_limit / 8 + 24);
+static_assert(offsetof(status_page, input_wake) == offsetof(status_page, button_presses) + 24);
+static_assert(offsetof(status_page, message_wake) == offsetof(status_page, input_wake) + 8);
+static_assert(offsetof(status_page, message_wake) % 4 == 0);
+static_assert(sizeof(status_page) ==
+              64 + 2 * key_ring_capacity + pid_limit / 8 + 24 + 8 + 4 * wake_slots);
+
+inline constexpr uint32_t wake_slot(uint64_t pid) {
+  return static_cast<uint32_t>(pid % wake_slots);
+}
 
 inline constexpr size_t status_pages = (sizeof(status_page) + 4095) / 4096;
 

@@ -1,16 +1,19 @@
-// The desktop in an SDL window: the framebuffer shown about 60 times a second, and the host's
-// mouse and keyboard turned into PS/2 input. The host cursor is hidden over the window, where the
-// window manager draws its own. Right Ctrl stands in for the Super key, which host desktops often
-// keep for themselves. The screen is enlarged by a whole factor only, centred in the window
-// (display_scale.h). Pause writes a screenshot and never reaches the desktop.
+// The desktop in an SDL window: the framebuffer's changed rows shown when the window manager drew
+// (see presenter.h), and the host's mouse and keyboard turned into PS/2 input. The host cursor is
+// hidden over the window, where the window manager draws its own. Right Ctrl stands in for the
+// Super key, which host desktops often keep for themselves. The screen is enlarged by a whole
+// factor only, centred in the window (display_scale.h). Pause writes a screenshot and never
+// reaches the desktop.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "input.h"
 #include "recorder.h"
 #include "screen.h"
+#include "screen_changes.h"
 
 namespace machine {
 
@@ -34,7 +37,13 @@ class display {
   bool open(const screen& shown, const display_choices& choices);
   // Takes every waiting host event; false when the window was closed.
   bool pump(input& devices);
-  void present(const screen& shown);
+  // The descriptor that becomes readable when host events arrive, or -1 when the display has none
+  // to offer (then the loop polls).
+  int event_fd() const;
+  // True once after the window was uncovered or resized, when it must be drawn whole.
+  bool take_redraw_request();
+  // Uploads the rows of the bands and shows the whole picture.
+  void present(const screen& shown, const std::vector<screen_band>& bands);
 
  private:
   struct parts;

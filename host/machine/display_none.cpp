@@ -16,6 +16,12 @@ bool display::open(const screen&, const display_choices&) {
 bool display::pump(input&) {
   return true;
 }
-void display::present(const screen&) {}
+int display::event_fd() const {
+  return -1;
+}
+bool display::take_redraw_request() {
+  return false;
+}
+void display::present(const screen&, const std::vector<screen_band>&) {}
 
 }  // namespace machine

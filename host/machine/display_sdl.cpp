@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -58,12 +59,35 @@ uint8_t button_for(uint8_t sdl_button) {
   }
 }
 
+// The X server's connection, which the loop can wait on beside the processes' sockets. Other
+// systems give none.
+int host_event_fd(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) return ConnectionNumber(info.info.x11.display);
+#endif
+  return -1;
+}
+
+// Only the rows that changed go to the texture; whole rows, which keeps each upload one rectangle.
+void upload_rows(SDL_Texture* texture, const screen& shown, const std::vector<screen_band>& bands) {
+  for (const screen_band& band : bands) {
+    const SDL_Rect rows{0, band.y, shown.width(), band.height};
+    SDL_UpdateTexture(texture, &rows, shown.base() + size_t{band.y} * shown.pitch(),
+                      static_cast<int>(shown.pitch()));
+  }
+}
+
 }  // namespace
 
 struct display::parts {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  int event_fd = -1;
+  bool redraw = true;
   const screen* shown = nullptr;
   display_choices choices;
   damage_finder damage;
@@ -176,6 +200,7 @@ bool display::open(const screen& shown, const display_choices& choices) {
     return false;
   }
   SDL_ShowCursor(SDL_DISABLE);
+  parts_->event_fd = host_event_fd(parts_->window);
   return true;
 }
 
@@ -200,6 +225,12 @@ bool display::pump(input& devices) {
         if (record) record->button(button_name(button), down, recorder::clock::now());
         break;
       }
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          parts_->redraw = true;
+        }
+        break;
       case SDL_MOUSEWHEEL:
         // SDL counts a turn away from the user as positive, PS/2 as negative.
         if (event.wheel.y != 0) {
@@ -234,8 +265,22 @@ bool display::pump(input& devices) {
   return true;
 }
 
-void display::present(const screen& shown) {
-  SDL_UpdateTexture(parts_->texture, nullptr, shown.base(), static_cast<int>(shown.pitch()));
+int display::event_fd() const {
+  return parts_->event_fd;
+}
+
+bool display::take_redraw_request() {
+  // Fading outlines of the damage are drawn anew until they are gone.
+  bool asked = parts_->redraw;
+  if (parts_->choices.show_damage && !parts_->marks.live(damage_marks::clock::now()).empty()) {
+    asked = true;
+  }
+  parts_->redraw = false;
+  return asked;
+}
+
+void display::present(const screen& shown, const std::vector<screen_band>& bands) {
+  upload_rows(parts_->texture, shown, bands);
   const screen_placement placed = parts_->placement();
   // The bars around the screen are black.
   SDL_SetRenderDrawColor(parts_->renderer, 0, 0, 0, 255);

@@ -62,6 +62,8 @@ void input::key_release(i8042::Set1Key key) {
 void input::publish() {
   status_.publish_pointer(ps2_->record());
   for (uint16_t code : ps2_->take_keys()) status_.push_key(code);
+  status_.wake_input_readers();
+  ++changes_;
 }
 
 }  // namespace machine

@@ -27,6 +27,8 @@ class input {
   void wheel(int steps);
   void key_press(i8042::Set1Key key);
   void key_release(i8042::Set1Key key);
+  // How many times the pointer or the keys have changed.
+  uint64_t changes() const { return changes_; }
 
  private:
   void publish();
@@ -34,6 +36,7 @@ class input {
   status_board& status_;
   std::unique_ptr<i8042::Ps2Machine> ps2_;
   uint8_t buttons_ = 0;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace machine

@@ -95,6 +95,7 @@ void kernel::handle(process& sender, mlink::packet& packet) {
       break;
     case mlink::op::drained:
       account_of(sender).incoming.refill(*sender.mailbox, static_cast<uint8_t>(head.a[0]));
+      table_.status().wake_process(sender.pid);
       // Asked with an id, the call waits until the queue is refilled.
       if (head.id != 0) answer(sender, head.id, 1);
       break;
@@ -158,6 +159,7 @@ void kernel::deliver(uint64_t from, uint64_t to, const uint8_t* message) {
 void kernel::post(uint64_t from, uint64_t to, process* recipient, const uint8_t* message) {
   const bool delivered = recipient != nullptr &&
                          account_of(*recipient).incoming.post(*recipient->mailbox, from, message);
+  if (delivered) table_.status().wake_process(to);
   routed_message entry{from, to, recipient ? recipient->program : std::string(), {}, delivered};
   memcpy(entry.bytes, message, mlink::message_size);
   if (log_.size() == log_capacity) log_.pop_front();
@@ -290,8 +292,12 @@ void kernel::exec(process& sender, const mlink::packet& packet) {
 void kernel::turn() {
   for (auto& [pid, its] : accounts_) {
     if (its->incoming.waiting() == 0) continue;
-    if (process* which = table_.find(pid)) its->incoming.refill_all(*which->mailbox);
+    if (process* which = table_.find(pid)) {
+      its->incoming.refill_all(*which->mailbox);
+      table_.status().wake_process(pid);
+    }
   }
+  table_.status().deliver_wakes();
 }
 
 void kernel::forget(process& ending) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "input.h"
 #include "kernel.h"
 #include "options.h"
+#include "presenter.h"
 #include "process_table.h"
 #include "recorder.h"
 #include "screen.h"
@@ -30,9 +32,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr auto present_interval = std::chrono::microseconds(16667);
+// Without a descriptor for the display's events, the loop looks for them this often.
+constexpr int display_poll_ms = 2;
 
-enum : uint64_t { tag_socket = 0, tag_pidfd = 1, tag_signal = 2 };
+enum : uint64_t { tag_socket = 0, tag_pidfd = 1, tag_signal = 2, tag_display = 3 };
 
 uint64_t tag(uint64_t pid, uint64_t kind) {
   return pid << 2 | kind;
@@ -158,14 +161,25 @@ int run(const options& chosen) {
                      session_context{framebuffer, devices, processes, core, owner, chosen.output});
   }
 
+  const int display_events = windowed ? window.event_fd() : -1;
+  if (display_events >= 0) watch(epoll, display_events, tag(0, tag_display));
+  presenter picture;
+  const auto owner_frames_drawn = [&]() -> uint64_t {
+    process* drawer = processes.find(owner);
+    return drawer ? __atomic_load_n(&drawer->mailbox->frames_unpaused, __ATOMIC_ACQUIRE) : 0;
+  };
+
   const clock::time_point started = clock::now();
-  clock::time_point next_present = started;
   int result = 0;
   bool running = true;
   while (running) {
-    // With a window, its events are polled; a script checks its waits; otherwise only the
-    // processes wake the machine.
-    const int timeout = windowed ? 2 : scripted ? 1 : 100;
+    // With a window, the presenter says when to look again (and the display's events wake the
+    // loop); a script checks its waits; otherwise only the processes wake the machine.
+    int timeout = scripted ? 1 : 100;
+    if (windowed) {
+      timeout = std::min(timeout, picture.wait_ms(clock::now()));
+      if (display_events < 0) timeout = std::min(timeout, display_poll_ms);
+    }
     epoll_event events[32];
     const int ready = epoll_wait(epoll, events, 32, timeout);
     for (int i = 0; i < ready; ++i) {
@@ -180,6 +194,7 @@ int run(const options& chosen) {
         }
         continue;
       }
+      if (kind == tag_display) continue;  // taken by the pump below
       process* source = processes.find(pid);
       if (source == nullptr) continue;
       // A process that ended may have left packets behind; they are served first.
@@ -204,16 +219,16 @@ int run(const options& chosen) {
     const clock::time_point now = clock::now();
     core.turn();
     if (windowed) {
-      // A closed window is an ordinary end.
+      const presentation shown = picture.turn(framebuffer, now, owner_frames_drawn(),
+                                              devices.changes(), window.take_redraw_request());
+      if (shown.show) window.present(framebuffer, shown.bands);
+      // After the presentation, which may have read host events off the connection. A closed
+      // window is an ordinary end.
       if (!window.pump(devices)) {
         result = 0;
         running = false;
       }
       if (record) record->tick(now);
-      if (now >= next_present) {
-        window.present(framebuffer);
-        next_present = now + present_interval;
-      }
     }
     if (running && scripted && !scripted->step(now)) {
       result = scripted->result();

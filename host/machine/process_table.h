@@ -71,6 +71,7 @@ class process_table {
   // The newest process running the program, or nullptr.
   process* newest(const std::string& program);
   std::vector<uint64_t> pids() const;
+  status_board& status() { return status_; }
 
   // Called once a process has started, and before a process is forgotten, with the process still in
   // the table.

@@ -1,8 +1,11 @@
 #include "status_board.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <linux/futex.h>
 #include <stdio.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "fds.h"
@@ -14,6 +17,12 @@ namespace {
 template <typename T>
 void store(T* field, T value) {
   __atomic_store_n(field, value, __ATOMIC_RELAXED);
+}
+
+// The block is shared between processes, so the wake is not a private one.
+void wake_all(uint32_t* word) {
+  __atomic_fetch_add(word, 1, __ATOMIC_RELEASE);
+  syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 // The block's memfd, written only through the mapping the machine makes here. Once that mapping
@@ -97,6 +106,23 @@ void status_board::push_key(uint16_t code) {
   const uint64_t written = page_->key_written;
   store(&page_->keys[written % mlink::key_ring_capacity], code);
   __atomic_store_n(&page_->key_written, written + 1, __ATOMIC_RELEASE);
+}
+
+void status_board::wake_input_readers() {
+  wake_all(&page_->input_wake);
+}
+
+void status_board::wake_process(uint64_t pid) {
+  const uint32_t slot = mlink::wake_slot(pid);
+  if (marked_.test(slot)) return;
+  marked_.set(slot);
+  marked_slots_.push_back(slot);
+}
+
+void status_board::deliver_wakes() {
+  for (const uint32_t slot : marked_slots_) wake_all(&page_->message_wake[slot]);
+  marked_slots_.clear();
+  marked_.reset();
 }
 
 }  // namespace machine

@@ -4,6 +4,9 @@
 
 #include <stdint.h>
 
+#include <bitset>
+#include <vector>
+
 #include "host/link/status_page.h"
 #include "host/link/wire.h"
 #include "ps2/kernel_interface.h"
@@ -20,6 +23,13 @@ class status_board {
   // Copies the pointer out of the kernel record, under the sequence count.
   void publish_pointer(const kernel_interface& record);
   void push_key(uint16_t code);
+  // Ends the sleep of every thread that waits for input, once the pointer and keys are published.
+  void wake_input_readers();
+  // Marks the process's threads for waking: a message is in its mailbox. Many messages in one turn
+  // of the machine's loop cost one wake, given by deliver_wakes.
+  void wake_process(uint64_t pid);
+  // Ends the sleep of every process marked since the last call.
+  void deliver_wakes();
 
   // A descriptor that can only be mapped for reading: the one every process gets.
   int read_only_fd() const { return read_only_fd_; }
@@ -27,6 +37,8 @@ class status_board {
  private:
   mlink::status_page* page_ = nullptr;
   int read_only_fd_ = -1;
+  std::bitset<mlink::wake_slots> marked_;
+  std::vector<uint32_t> marked_slots_;
 };
 
 }  // namespace machine

@@ -89,6 +89,8 @@ const allowed_call allowed[] = {
     {SCMP_SYS(set_tid_address)},
     {SCMP_SYS(rseq)},
     {SCMP_SYS(futex)},
+    // The library's sleep waits on the status block's wake words, two at once.
+    {SCMP_SYS(futex_waitv)},
     {SCMP_SYS(sched_yield)},
     {SCMP_SYS(gettid)},
     {SCMP_SYS(getpid)},

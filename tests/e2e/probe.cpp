@@ -20,6 +20,9 @@ namespace {
 
 int failures = 0;
 
+// Five seconds in sleep units, a sixtieth of a second each: the bound of every wait below.
+constexpr int five_seconds = 300;
+
 void check(bool holds, const char* what) {
   if (!holds) {
     fprintf(stderr, "probe: failed: %s\n", what);
@@ -45,7 +48,7 @@ message make_message(uint8_t type, const std::string& text = {}) {
 
 // Waits up to five seconds for a message of the type; returns the sender, 0 when none came.
 uint64_t await(message& into, uint8_t type) {
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < five_seconds; ++i) {
     if (uint64_t sender = std_ipc_receive_by_type(into.bytes, type)) return sender;
     libstd::sleep(1);
   }
@@ -53,7 +56,7 @@ uint64_t await(message& into, uint8_t type) {
 }
 
 bool await_gone(uint64_t pid) {
-  for (int i = 0; i < 5000 && std_pid_exist(pid); ++i) libstd::sleep(1);
+  for (int i = 0; i < five_seconds && std_pid_exist(pid); ++i) libstd::sleep(1);
   return !std_pid_exist(pid);
 }
 
@@ -71,7 +74,7 @@ void identity() {
   const uint64_t pid = std_pid();
   check(pid != 0, "a process id");
   std_thread(record_thread_pid, "pid", 4);
-  for (int i = 0; i < 5000 && thread_pid == 0; ++i) libstd::sleep(1);
+  for (int i = 0; i < five_seconds && thread_pid == 0; ++i) libstd::sleep(1);
   check(thread_pid == pid, "the same process id on another thread");
   check(std_pid_exist(pid) != 0, "the process exists");
   check(std_pid_exist(pid + 1000) == 0, "an unused id does not exist");
@@ -268,7 +271,7 @@ void flood() {
   std_ipc_send(std_pid(), self_note.bytes);
   check(await(m, 10) == std_pid(), "a message to oneself");
   shared->flooded = 1;
-  for (int i = 0; i < 5000 && shared->counted == 0; ++i) libstd::sleep(1);
+  for (int i = 0; i < five_seconds && shared->counted == 0; ++i) libstd::sleep(1);
   check(shared->counted == 1, "the child counted");
   check(shared->received == kept, "a full queue and backlog keep what they hold");
   check(shared->in_order == 1, "the kept messages come in order");
@@ -294,7 +297,7 @@ void child_flood() {
   auto* shared = reinterpret_cast<rendezvous*>(address);
   m = make_message(6);
   std_ipc_send(parent, m.bytes);
-  for (int i = 0; i < 5000 && shared->flooded == 0; ++i) libstd::sleep(1);
+  for (int i = 0; i < five_seconds && shared->flooded == 0; ++i) libstd::sleep(1);
   uint32_t count = 0;
   bool in_order = true;
   uint32_t last = 0;
@@ -412,12 +415,12 @@ void input() {
     std_mouse(&mouse);
   };
   std_mouse(&mouse);
-  for (int i = 0; i < 5000 && !(mouse.x == 100 && mouse.y == 150); ++i) turn();
+  for (int i = 0; i < five_seconds && !(mouse.x == 100 && mouse.y == 150); ++i) turn();
   check(mouse.x == 100 && mouse.y == 150, "the pointer reaches (100, 150)");
-  for (int i = 0; i < 5000 && (mouse.buttons & 1) == 0; ++i) turn();
+  for (int i = 0; i < five_seconds && (mouse.buttons & 1) == 0; ++i) turn();
   check((mouse.buttons & 1) != 0, "the left button is held");
   uint16_t codes[2] = {};
-  for (int got = 0, i = 0; got < 2 && i < 5000; ++i) {
+  for (int got = 0, i = 0; got < 2 && i < five_seconds; ++i) {
     if (uint16_t code = std_keyboard()) {
       codes[got++] = code;
     } else {
@@ -426,7 +429,7 @@ void input() {
   }
   check(codes[0] == 0x0061 && codes[1] == 0x00E1, "the key a pressed and released");
   const int8_t wheel_before = mouse.wheel;
-  for (int i = 0; i < 5000 && mouse.wheel == wheel_before; ++i) turn();
+  for (int i = 0; i < five_seconds && mouse.wheel == wheel_before; ++i) turn();
   check(static_cast<int8_t>(mouse.wheel - wheel_before) == 2, "the wheel turned two steps");
   check(std_keyboard() == 0, "no more keys");
 }
@@ -566,6 +569,49 @@ void child_garbage(const std::string& how) {
   for (;;) libstd::sleep(1000);
 }
 
+// Longer than any test runs: a sleep this long ends only when something wakes it.
+constexpr uint64_t an_hour = 60 * 60 * 60;
+
+std::atomic<int> sleeper_state{0};  // 1 about to sleep long, 2 woke
+
+void sleep_until_woken() {
+  libstd::sleep(1);  // the thread's first sleep takes in what arrived before it
+  sleeper_state = 1;
+  libstd::sleep(an_hour);
+  sleeper_state = 2;
+}
+
+// A message for the process ends the long sleep of a thread that has never read anything.
+void wake_message() {
+  std_thread(sleep_until_woken, "sleeper", 8);
+  for (int i = 0; i < five_seconds && sleeper_state == 0; ++i) libstd::sleep(1);
+  check(sleeper_state == 1, "the sleeper is about to sleep");
+  message m = make_message(7, "wake");
+  check(std_ipc_send(std_pid(), &m) != 0, "the message is sent");
+  for (int i = 0; i < five_seconds && sleeper_state != 2; ++i) libstd::sleep(1);
+  check(sleeper_state == 2, "the message ended the sleeper's long sleep");
+  check(await(m, 7) == std_pid(), "the message is there to take");
+}
+
+// Driven by a script that moves the pointer to (100, 150): input ends a long sleep of a thread that
+// reads the pointer.
+void wake_input() {
+  wm_mouse_state mouse{};
+  std_mouse(&mouse);
+  libstd::sleep(1);
+  std_mouse(&mouse);
+  // The script moves once it sees this pixel: the probe has taken in every earlier wake.
+  std_framebuffer_record screen{};
+  std_framebuffer(&screen);
+  check(screen.base != 0, "the probe holds the framebuffer");
+  if (screen.base != 0) *reinterpret_cast<volatile uint32_t*>(screen.base) = 0xff00ff00;
+  for (int i = 0; i < 10 && !(mouse.x == 100 && mouse.y == 150); ++i) {
+    libstd::sleep(an_hour);
+    std_mouse(&mouse);
+  }
+  check(mouse.x == 100 && mouse.y == 150, "the move ended the long sleep");
+}
+
 }  // namespace
 
 extern "C" void _entry(uint64_t length, char* text) {
@@ -586,6 +632,10 @@ extern "C" void _entry(uint64_t length, char* text) {
     blocks();
   else if (name == "input")
     input();
+  else if (name == "wake-message")
+    wake_message();
+  else if (name == "wake-input")
+    wake_input();
   else if (name == "pacing")
     pacing();
   else if (name == "crash")

@@ -1,11 +1,13 @@
 // "hostile SEED [TURNS [ENDS]]": a client process of the hosted system that does, for TURNS turns
-// (one sleep unit each, 2000 by default), everything a client can do to its windows and the window
+// (a millisecond each, 2000 by default), everything a client can do to its windows and the window
 // manager's request queue (tests/robust/hostile.h), and ends itself at a random moment (unless ENDS
 // is 0, for a client that a test kills) or after the last turn. It prints its seed first, so that a
 // run can be replayed.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clients/lib/client.h"
@@ -71,7 +73,9 @@ extern "C" void _entry(uint64_t length, char* text) {
   for (uint64_t turn = 0; turn < turns; ++turn) {
     env.take_replies();
     for (int i = 0; i < 4; ++i) hostile.act(env);
-    libstd::sleep(1);
+    // Its pace is the host's millisecond: the library's sleep would end at every reply it gets
+    // and let it run flat out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   libstd::exit();
 }

@@ -266,6 +266,10 @@ uint64_t first_overlap(wm_zone_index& index, uint64_t i) {
 
 }  // namespace
 
+uint64_t wm_zone_index_pages() {
+  return index_pages;
+}
+
 void wm_zone_index_reserve() {
   if (wm->zone_index != nullptr || wm->zone_count < wm_zone_index_threshold) return;
   wm->zone_index = static_cast<wm_zone_index*>(std_memory_alloc(index_pages));

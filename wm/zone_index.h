@@ -14,6 +14,9 @@ inline constexpr uint64_t wm_zone_index_threshold = 128;
 // framebuffer, which allocates nothing.
 void wm_zone_index_reserve();
 
+// How many pages that block takes.
+uint64_t wm_zone_index_pages();
+
 // The de-overlap of wm_zone_substract, zone for zone and in the same order, with each first
 // overlap found through the index. Returns the position from which the plain de-overlap must go on:
 // zone_count when it is done, an earlier position when the index ran out of room, 0 when no index

@@ -3,6 +3,7 @@
 // window's pixels at any moment.
 #include "clients/3d/obj_model.h"
 #include "clients/3d/turning.h"
+#include "clients/lib/argument_path.h"
 #include "clients/lib/client.h"
 #include "clients/lib/decor.h"
 #include "clients/lib/line_text.h"
@@ -100,13 +101,7 @@ bool closed(client_window& window, client_control& pressed) {
 }  // namespace
 
 extern "C" void _entry(uint64_t length, char* text) {
-  // The argument text is the path; it is cut at the first blank.
-  uint64_t path_length = 0;
-  while (path_length < length && text[path_length] != ' ' && text[path_length] != '\0') {
-    ++path_length;
-  }
-  if (path_length < length) text[path_length] = '\0';
-  const char* path = length > 0 ? text : "";
+  const char* path = client_argument_path(length, text);
 
   auto* model = static_cast<obj_model*>(libstd::calloc(sizeof(obj_model)));
   auto* points =

@@ -1,5 +1,6 @@
 // "image": a TGA picture of the system root, named on the command line, in a window of its size
 // (cut to the screen). Translucent pixels show over a chequered ground, so that alpha can be seen.
+#include "clients/lib/argument_path.h"
 #include "clients/lib/client.h"
 #include "clients/lib/decor.h"
 #include "clients/lib/line_text.h"
@@ -96,13 +97,7 @@ void draw(client_window& window, const picture& shown, const char* path, bool ac
 }  // namespace
 
 extern "C" void _entry(uint64_t length, char* text) {
-  // The argument text is the path; it is cut at the first blank.
-  uint64_t path_length = 0;
-  while (path_length < length && text[path_length] != ' ' && text[path_length] != '\0') {
-    ++path_length;
-  }
-  if (path_length < length) text[path_length] = '\0';
-  const char* path = length > 0 ? text : "";
+  const char* path = client_argument_path(length, text);
   const picture shown = load(path);
 
   const uint16_t wanted_width = shown.width > narrowest ? shown.width : narrowest;

@@ -392,6 +392,19 @@ void settle(const machine::screen& shown) {
   std::this_thread::sleep_for(500ms);
 }
 
+// Starts the machine with these programs and waits for its desktop to stand. When the machine's
+// parts do not start, the benchmark is marked skipped and the answer is null.
+const machine::screen* start_settled(benchmark::State& state, bench::live_machine& live,
+                                     const std::vector<std::string>& programs, bool windowed) {
+  if (!live.start(programs, windowed)) {
+    state.SkipWithError("the machine's parts did not start");
+    return nullptr;
+  }
+  const machine::screen& shown = live.framebuffer();
+  settle(shown);
+  return &shown;
+}
+
 void measure_pointer(benchmark::State& state, bool windowed) {
   std::optional<virtual_display> server;
   if (windowed) {
@@ -404,12 +417,9 @@ void measure_pointer(benchmark::State& state, bool windowed) {
     unsetenv("SDL_VIDEODRIVER");
   }
   bench::live_machine live;
-  if (!live.start({}, windowed)) {
-    state.SkipWithError("the machine's parts did not start");
-    return;
-  }
-  const machine::screen& shown = live.framebuffer();
-  settle(shown);
+  const machine::screen* started = start_settled(state, live, {}, windowed);
+  if (started == nullptr) return;
+  const machine::screen& shown = *started;
   live.move_to(spot_a_x, spot_a_y);
   std::this_thread::sleep_for(100ms);
   std::mt19937 random(7);
@@ -478,12 +488,9 @@ void ClientLatency(benchmark::State& state) {
   for (auto _ : state) {
     const host_load load;
     bench::live_machine live;
-    if (!live.start({"redraw_probe"}, false)) {
-      state.SkipWithError("the machine's parts did not start");
-      return;
-    }
-    const machine::screen& shown = live.framebuffer();
-    settle(shown);
+    const machine::screen* started = start_settled(state, live, {"redraw_probe"}, false);
+    if (started == nullptr) return;
+    const machine::screen& shown = *started;
     const uint8_t* row =
         shown.base() + size_t{redraw_probe_y} * shown.pitch() + size_t{redraw_probe_x} * 4;
     const auto stamp_now = [&] {
@@ -516,12 +523,10 @@ void Turning3d(benchmark::State& state) {
   for (auto _ : state) {
     const host_load load;
     bench::live_machine live;
-    if (!live.start({"3d /var/share/media/obj/demo.obj"}, false)) {
-      state.SkipWithError("the machine's parts did not start");
-      return;
-    }
-    const machine::screen& shown = live.framebuffer();
-    settle(shown);
+    const machine::screen* started =
+        start_settled(state, live, {"3d /var/share/media/obj/demo.obj"}, false);
+    if (started == nullptr) return;
+    const machine::screen& shown = *started;
     std::this_thread::sleep_for(500ms);
     // The middle of its window, the second place of the cascade (over "test"), whose wires move
     // every picture.
@@ -551,12 +556,9 @@ void DragSteps(benchmark::State& state) {
   for (auto _ : state) {
     const host_load load;
     bench::live_machine live;
-    if (!live.start({}, false)) {
-      state.SkipWithError("the machine's parts did not start");
-      return;
-    }
-    const machine::screen& shown = live.framebuffer();
-    settle(shown);
+    const machine::screen* started = start_settled(state, live, {}, false);
+    if (started == nullptr) return;
+    const machine::screen& shown = *started;
     constexpr uint32_t header = 0x3b6ea5;
     int x = 0, y = 0;  // how far the window has come
     live.move_to(250, 100);

@@ -6,6 +6,7 @@
 
 #include "wm/flags.h"
 #include "wm/state.h"
+#include "wm/zone_index.h"
 
 namespace robust {
 
@@ -14,11 +15,13 @@ inline uint64_t pages_for(uint64_t bytes) {
 }
 
 // Pages the window manager keeps for ever: the state page, the object table, the stacking list,
-// the panel list, the zone list and the back buffer.
+// the panel list, the zone list and the back buffer, and the de-overlap's index from the first
+// frame whose zone list was long enough to want it on.
 inline uint64_t fixed_pages() {
   const uint64_t screen_bytes =
       uint64_t{uint16_t(wm->canvas.width)} * uint16_t(wm->canvas.height) * 4;
-  return 4 + wm_zone_list_pages + pages_for(screen_bytes + wm_descriptor_header_size);
+  const uint64_t index = wm->zone_index != nullptr ? wm_zone_index_pages : 0;
+  return 4 + wm_zone_list_pages + pages_for(screen_bytes + wm_descriptor_header_size) + index;
 }
 
 // Pages of the descriptor blocks of the live objects.

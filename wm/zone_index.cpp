@@ -39,6 +39,7 @@ namespace {
 using node = wm_zone_index::node;
 using chain = wm_zone_index::chain;
 constexpr uint32_t end = wm_zone_index::end;
+constexpr uint64_t index_pages = (sizeof(wm_zone_index) + wm_page_size - 1) / wm_page_size;
 
 uint8_t shift_for(uint64_t length) {
   uint8_t shift = 3;
@@ -265,11 +266,13 @@ uint64_t first_overlap(wm_zone_index& index, uint64_t i) {
 
 }  // namespace
 
-const uint64_t wm_zone_index_pages = (sizeof(wm_zone_index) + wm_page_size - 1) / wm_page_size;
+uint64_t wm_zone_index_pages() {
+  return index_pages;
+}
 
 void wm_zone_index_reserve() {
   if (wm->zone_index != nullptr || wm->zone_count < wm_zone_index_threshold) return;
-  wm->zone_index = static_cast<wm_zone_index*>(std_memory_alloc(wm_zone_index_pages));
+  wm->zone_index = static_cast<wm_zone_index*>(std_memory_alloc(index_pages));
 }
 
 uint64_t wm_zone_index_substract() {

@@ -14,9 +14,8 @@ inline constexpr uint64_t wm_zone_index_threshold = 128;
 // framebuffer, which allocates nothing.
 void wm_zone_index_reserve();
 
-// The size of that block in pages: whoever counts the window manager's pages counts it while
-// wm->zone_index is held.
-extern const uint64_t wm_zone_index_pages;
+// How many pages that block takes.
+uint64_t wm_zone_index_pages();
 
 // The de-overlap of wm_zone_substract, zone for zone and in the same order, with each first
 // overlap found through the index. Returns the position from which the plain de-overlap must go on:

@@ -15,12 +15,12 @@ inline uint64_t pages_for(uint64_t bytes) {
 }
 
 // Pages the window manager keeps for ever: the state page, the object table, the stacking list,
-// the panel list, the zone list and the back buffer, and the de-overlap's index from the first
-// frame whose zone list was long enough to want it on.
+// the panel list, the zone list and the back buffer, and the de-overlap's index once a long zone
+// list has made it take one.
 inline uint64_t fixed_pages() {
   const uint64_t screen_bytes =
       uint64_t{uint16_t(wm->canvas.width)} * uint16_t(wm->canvas.height) * 4;
-  const uint64_t index = wm->zone_index != nullptr ? wm_zone_index_pages : 0;
+  const uint64_t index = wm->zone_index != nullptr ? wm_zone_index_pages() : 0;
   return 4 + wm_zone_list_pages + pages_for(screen_bytes + wm_descriptor_header_size) + index;
 }
 

@@ -13,8 +13,12 @@ std::vector<screen_band> screen_changes::take(const screen& shown) {
   }
   std::vector<screen_band> bands;
   bool in_band = false;
+  row_.resize(width);
+  const uint32_t* now = row_.data();
   for (uint16_t row = 0; row < height; ++row) {
-    const auto* now = reinterpret_cast<const uint32_t*>(shown.base() + size_t{row} * shown.pitch());
+    // The window manager draws into the framebuffer while it is looked at: each row is read once,
+    // so the comparison, the search for its ends and the copy all see the same pixels.
+    memcpy(row_.data(), shown.base() + size_t{row} * shown.pitch(), size_t{width} * 4);
     uint32_t* before = shown_.data() + size_t{row} * width;
     if (memcmp(now, before, size_t{width} * 4) == 0) {
       in_band = false;

@@ -25,6 +25,7 @@ class screen_changes {
 
  private:
   std::vector<uint32_t> shown_;  // width x height pixels, without the pitch's slack
+  std::vector<uint32_t> row_;    // the row being compared, as read from the framebuffer
 };
 
 }  // namespace machine

@@ -1,6 +1,8 @@
 // Which rows of the framebuffer changed since the last look.
 #include "screen_changes.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "screen_fixture.h"
@@ -52,6 +54,30 @@ TEST_F(ScreenChanges, APixelWrittenBackToWhatWasShownIsNoChange) {
   put(3, 3, 0xff123456);
   put(3, 3, 0);
   EXPECT_TRUE(changes.take(shown).empty());
+}
+
+// The window manager draws while the machine looks: a row that differs at the comparison and no
+// longer differs a moment later must still give bands inside the screen.
+TEST_F(ScreenChanges, ARowRedrawnWhileItIsComparedGivesBandsInsideTheScreen) {
+  machine::screen_changes changes;
+  changes.take(shown);
+  std::atomic<bool> done{false};
+  std::thread painter([&] {
+    for (uint32_t turn = 0; !done.load(std::memory_order_relaxed); ++turn) {
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) put(x, y, turn & 1 ? 0xff00ff00 : 0);
+      }
+    }
+  });
+  for (int look = 0; look < 20000; ++look) {
+    for (const screen_band& band : changes.take(shown)) {
+      ASSERT_LE(band.x + band.width, width);
+      ASSERT_LE(band.y + band.height, height);
+      ASSERT_GT(band.width, 0);
+    }
+  }
+  done = true;
+  painter.join();
 }
 
 }  // namespace

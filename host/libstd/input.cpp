@@ -64,7 +64,9 @@ void std_mouse(wm_mouse_state* state) {
   state->buttons = buttons;
 }
 
+// A thread that reads the buttons' history acts on input, so its sleeps end on input too.
 void std_mouse_button_counts(std_button_counts* counts) {
+  hosted::note_input_read();
   read_pointer([&](const mlink::status_page& status) {
     for (int button = 0; button < 3; ++button) {
       counts->presses[button] = load(&status.button_presses[button]);

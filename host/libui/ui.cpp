@@ -6,7 +6,8 @@
 // the pointer, and a press dragged off an item cancels. The toolkit takes every press and release
 // from the counts the machine keeps, in order, so that a click that begins and ends between two
 // polls is not lost. The item under the pointer is drawn highlighted. The toolkit sets bit 0x08 of
-// a picked item's state and leaves its other bits alone.
+// a picked item's state and leaves its other bits alone. While its descriptor is hidden, an event
+// call waits for input (see lib_ui_event).
 #include "color_blend.h"
 #include "host/libstd/button_counts.h"
 #include "platform/libfont.h"
@@ -28,6 +29,8 @@ constexpr uint64_t row_height = 20;
 constexpr uint64_t icon_side = 16;
 constexpr uint64_t icon_allowance = 20;  // the icon and a gap of 4 before the text
 constexpr uint64_t row_padding = (row_height - text_height) / 2;
+
+constexpr uint64_t hidden_wait = 60;  // sleep units: a second
 
 constexpr uint32_t colour_background = 0xff2a2d33;
 constexpr uint32_t colour_text = 0xffffffff;
@@ -208,6 +211,11 @@ extern "C" void lib_ui_flush(lib_ui_handle* ui) {
 
 extern "C" void lib_ui_event(lib_ui_handle* ui) {
   if (ui == nullptr) return;
+  // Hidden, the elements can take nothing from the user until the window manager shows them, which
+  // it does on input: the call waits for input (the button counts read below mark this thread as
+  // one that reads it), or a second, instead of its thread turning at every tick. Shown, it
+  // returns at once.
+  if (!wm_flags_test(ui->descriptor, WM_OBJECT_FLAG_VISIBLE)) libstd::sleep(hidden_wait);
   uint64_t list_index, item_index;
   ui->item_under_pointer(list_index, item_index);
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "clients/lib/directory.h"
+#include "host/libstd/button_counts.h"
 #include "host/libstd/hosted.h"
 #include "host/machine/mail.h"
 #include "platform/libstd.h"
@@ -612,6 +613,25 @@ void wake_input() {
   check(mouse.x == 100 && mouse.y == 150, "the move ended the long sleep");
 }
 
+// Driven by a script that presses the left button: a press ends a long sleep of a thread that reads
+// only the buttons' history, as the menu's toolkit does while the menu is hidden.
+void wake_press() {
+  std_button_counts counts{};
+  std_mouse_button_counts(&counts);
+  const uint32_t presses = counts.presses[0];
+  libstd::sleep(1);
+  std_mouse_button_counts(&counts);
+  std_framebuffer_record screen{};
+  std_framebuffer(&screen);
+  check(screen.base != 0, "the probe holds the framebuffer");
+  if (screen.base != 0) *reinterpret_cast<volatile uint32_t*>(screen.base) = 0xff00ff00;
+  for (int i = 0; i < 10 && counts.presses[0] == presses; ++i) {
+    libstd::sleep(an_hour);
+    std_mouse_button_counts(&counts);
+  }
+  check(counts.presses[0] != presses, "the press ended the long sleep");
+}
+
 }  // namespace
 
 extern "C" void _entry(uint64_t length, char* text) {
@@ -636,6 +656,8 @@ extern "C" void _entry(uint64_t length, char* text) {
     wake_message();
   else if (name == "wake-input")
     wake_input();
+  else if (name == "wake-press")
+    wake_press();
   else if (name == "pacing")
     pacing();
   else if (name == "crash")

@@ -58,6 +58,17 @@ class UiTest : public ::testing::Test {
   lib_ui_handle* ui = nullptr;
 };
 
+// Hidden, nothing reaches the elements until the window manager shows them on input, so the
+// call waits (a sleep, which input ends); shown, it never waits.
+TEST_F(UiTest, AnEventCallWaitsOnlyWhileHidden) {
+  stubs::platform().sleeps = 0;
+  lib_ui_event(ui);
+  EXPECT_EQ(stubs::platform().sleeps, 0u) << "shown";
+  wm_flags_clear(descriptor, WM_OBJECT_FLAG_VISIBLE);
+  lib_ui_event(ui);
+  EXPECT_EQ(stubs::platform().sleeps, 1u) << "hidden";
+}
+
 TEST_F(UiTest, FlushDrawsTheElementsInsideThePixelAreaAndAsksForARedraw) {
   lib_ui_flush(ui);
   EXPECT_TRUE(wm_flags_test(descriptor, WM_OBJECT_FLAG_FLUSH));

@@ -39,7 +39,6 @@
 
 #include "bench/live_machine.h"
 #include "bench/redraw_stamp.h"
-
 #include "process_stat.h"
 
 extern char** environ;
@@ -423,7 +422,7 @@ void measure_pointer(benchmark::State& state, bool windowed) {
   live.move_to(spot_a_x, spot_a_y);
   std::this_thread::sleep_for(100ms);
   std::mt19937 random(7);
-  latencies to_framebuffer, to_first_frame, to_window;
+  latencies to_framebuffer, to_first_frame, to_window, presentation;
   for (int sample = 0; sample < latency_samples(); ++sample) {
     const bool to_b = sample % 2 == 0;
     const int x = to_b ? spot_b_x : spot_a_x, y = to_b ? spot_b_y : spot_a_y;
@@ -447,13 +446,14 @@ void measure_pointer(benchmark::State& state, bool windowed) {
     to_framebuffer.add(drawn - injected);
     to_first_frame.add((woke ? *woke : drawn) - injected);
     if (!windowed) continue;
-    // The first presentation that looked at the framebuffer after the injection and uploaded
-    // rows of the cursor's new place.
-    std::optional<steady::time_point> presented;
+    // The first presentation that looked at the framebuffer after the injection and showed rows
+    // of the cursor's new place; and how long the presentation itself took, from its look.
+    std::optional<bench::live_machine::presentation_time> presented;
     if (wait_for(
             [&] { return (presented = live.presented(injected, y, y + watched_side)).has_value(); },
             2s)) {
-      to_window.add(*presented - injected);
+      to_window.add(presented->end - injected);
+      presentation.add(presented->end - presented->look);
     } else {
       ++to_window.missed;
     }
@@ -463,6 +463,7 @@ void measure_pointer(benchmark::State& state, bool windowed) {
   state.counters["framebuffer_missed"] = to_framebuffer.missed;
   if (windowed) {
     to_window.report(state, "window");
+    presentation.report(state, "presentation");
     state.counters["window_missed"] = to_window.missed;
   }
   if (windowed) unsetenv("DISPLAY");

@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -377,10 +378,14 @@ void idle_pause(std::mt19937& random) {
   std::this_thread::sleep_for(std::chrono::microseconds(30000 + random() % 30000));
 }
 
+// Watches without a pause, yet gives its processor away at every look: a process woken by the
+// input that was just injected may be placed on the injecting thread's processor, and would
+// otherwise wait for this thread's time slice to run out (about 3 ms) before it runs.
 bool wait_for(const std::function<bool()>& condition, steady::duration longest) {
   const steady::time_point end = steady::now() + longest;
   while (!condition()) {
     if (steady::now() > end) return false;
+    sched_yield();
   }
   return true;
 }

@@ -117,11 +117,18 @@ void live_machine::loop(std::vector<std::string> programs, bool windowed) {
   // started "test": they come after it in the cascade of new windows, and above it.
   bool others_started = programs.empty();
 
+  // The virtual server has no user, but may report the pointer inside the new window; its events
+  // are taken first in every turn and after a presentation, as the machine takes them.
+  const auto take_host_events = [&] {
+    std::lock_guard hold(devices_lock_);
+    window.pump(*devices_);
+  };
   while (ready && !stop_.load()) {
     clock::duration timeout = std::chrono::milliseconds(100);
     if (windowed) timeout = std::min(timeout, picture.wait(clock::now()));
     epoll_event events[32];
     const int count = machine::wait_for_events(epoll, events, 32, timeout);
+    if (windowed) take_host_events();
     for (int i = 0; i < count; ++i) {
       const uint64_t kind = events[i].data.u64 & 3;
       const uint64_t pid = events[i].data.u64 >> 2;
@@ -145,13 +152,6 @@ void live_machine::loop(std::vector<std::string> programs, bool windowed) {
       }
     }
     if (windowed) {
-      // The virtual server has no user, but may report the pointer inside the new window; its
-      // events are taken before and after a presentation, as the machine takes them.
-      const auto take_host_events = [&] {
-        std::lock_guard hold(devices_lock_);
-        window.pump(*devices_);
-      };
-      take_host_events();
       machine::process* drawer = processes.find(owner);
       const uint64_t drawn =
           drawer ? __atomic_load_n(&drawer->mailbox->frames_unpaused, __ATOMIC_ACQUIRE) : 0;

@@ -172,6 +172,16 @@ int run(const options& chosen) {
   const clock::time_point started = clock::now();
   int result = 0;
   bool running = true;
+  // The host's input goes in first in every turn, before the processes' packets are served and
+  // the screen is shown, so that the window manager is woken as soon as the loop is; and again
+  // after a presentation, which may have read host events off the connection where the loop's
+  // wait does not see them. A closed window is an ordinary end.
+  const auto take_host_events = [&] {
+    if (running && !window.pump(devices)) {
+      result = 0;
+      running = false;
+    }
+  };
   while (running) {
     // With a window, the presenter says when to look again (and the display's events wake the
     // loop); a script checks its waits; otherwise only the processes wake the machine.
@@ -182,6 +192,7 @@ int run(const options& chosen) {
     }
     epoll_event events[32];
     const int ready = wait_for_events(epoll, events, 32, timeout);
+    if (windowed) take_host_events();
     for (int i = 0; i < ready; ++i) {
       const uint64_t kind = events[i].data.u64 & 3;
       const uint64_t pid = events[i].data.u64 >> 2;
@@ -194,7 +205,7 @@ int run(const options& chosen) {
         }
         continue;
       }
-      if (kind == tag_display) continue;  // taken by the pump below
+      if (kind == tag_display) continue;  // taken above
       process* source = processes.find(pid);
       if (source == nullptr) continue;
       // A process that ended may have left packets behind; they are served first.
@@ -219,17 +230,6 @@ int run(const options& chosen) {
     const clock::time_point now = clock::now();
     core.turn();
     if (windowed) {
-      // The host's input goes in before the screen is shown, so that the window manager draws
-      // while the window shows the last frame; and again after a presentation, which may have
-      // read host events off the connection where the loop's wait does not see them. A closed
-      // window is an ordinary end.
-      const auto take_host_events = [&] {
-        if (running && !window.pump(devices)) {
-          result = 0;
-          running = false;
-        }
-      };
-      take_host_events();
       const presentation shown = picture.turn(framebuffer, now, owner_frames_drawn(),
                                               devices.changes(), window.take_redraw_request());
       if (shown.show) {

@@ -1,4 +1,4 @@
-// The desktop in an SDL window: the framebuffer's changed rows shown when the window manager drew
+// The desktop in an SDL window: the framebuffer's changed parts shown when the window manager drew
 // (see presenter.h), and the host's mouse and keyboard turned into PS/2 input. The host cursor is
 // hidden over the window, where the window manager draws its own. Right Ctrl stands in for the
 // Super key, which host desktops often keep for themselves. The screen is enlarged by a whole

@@ -107,6 +107,25 @@ __attribute__((target("avx2"))) uint64_t first_overlap_avx2(const wm_zone_entry&
   return first_overlap_sse2_from(rectangle, skip, j);
 }
 
+// One record at a time, for lists too short for a vector: the rectangle's edges and the list are
+// read once, not again for every record.
+uint64_t first_overlap_short(const wm_zone_entry& rectangle, uint64_t skip) {
+  const wm_zone_entry* list = wm->zone_list;
+  const uint64_t count = wm->zone_count;
+  const int32_t left = rectangle.x;
+  const int32_t top = rectangle.y;
+  const int32_t right = left + rectangle.width;
+  const int32_t bottom = top + rectangle.height;
+  for (uint64_t j = 0; j < count; ++j) {
+    const wm_zone_entry& b = list[j];
+    if (j != skip && right > b.x && bottom > b.y && int32_t{b.x} + b.width > left &&
+        int32_t{b.y} + b.height > top) {
+      return j;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 uint64_t wm_zone_first_overlap_scalar(const wm_zone_entry& rectangle, uint64_t skip) {
@@ -118,7 +137,7 @@ uint64_t wm_zone_first_overlap_scalar(const wm_zone_entry& rectangle, uint64_t s
 
 uint64_t wm_zone_first_overlap(const wm_zone_entry& rectangle, uint64_t skip) {
   // A cursor move leaves a handful of zones, too few for a vector.
-  if (wm->zone_count < 8) return wm_zone_first_overlap_scalar(rectangle, skip);
+  if (wm->zone_count < 8) return first_overlap_short(rectangle, skip);
   if (wm_cpu_avx2()) return first_overlap_avx2(rectangle, skip);
   return first_overlap_sse2_from(rectangle, skip, 0);
 }

@@ -176,6 +176,7 @@ void split(FuzzedDataProvider& data) {
                                 0,
                                 data.ConsumeIntegralInRange<int16_t>(0, INT16_MAX),
                                 data.ConsumeIntegralInRange<int16_t>(0, INT16_MAX),
+                                0,
                                 nullptr};
   wm_zone_entry* zone = &wm->zone_list[i];
   if (!wm_zone_overlap(*zone, rectangle)) return;

@@ -20,16 +20,16 @@ uint64_t unmarked_count() {
 
 }  // namespace
 
-// A zone marked isolated overlaps nothing, and nothing the loop appends comes to overlap it: every
-// piece lies inside a zone that had an overlap, away from the marked ones. So its search is spared
-// and it is passed at once, as the search would pass it.
+// A zone the loop has passed overlaps nothing, and nothing the loop appends comes to overlap it:
+// every piece lies inside a zone that had an overlap. So the first overlap of the examined zone
+// lies after it, and a zone marked isolated, which overlaps nothing, is passed without a search.
 void wm_zone_substract_from(uint64_t i) {
   while (i < wm->zone_count) {
     if (marked(wm->zone_list[i])) {
       ++i;
       continue;
     }
-    const uint64_t j = wm_zone_first_overlap(wm->zone_list[i], i);
+    const uint64_t j = wm_zone_first_overlap_after(wm->zone_list[i], i);
     if (j == wm->zone_count) {
       ++i;
       continue;

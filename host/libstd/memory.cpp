@@ -33,7 +33,8 @@ struct block {
 // for the next allocation. A block given up and asked for again every step (the resize shade) then
 // costs a clearing of the pages it had in use instead of a new memory file, its mapping and a fault
 // per page. Every page of the spare is zero: those its block had in use were cleared at the
-// release, and the others have not been accessible since the memfd was made.
+// release, and the others have been inaccessible since an earlier release cleared them or the
+// memfd was made.
 struct spare_block {
   uintptr_t address = 0;
   uint64_t capacity = 0;

@@ -64,39 +64,51 @@ __attribute__((target("avx2"))) void compose_avx2(uint32_t* background, const ui
   compose_scalar(background + i, foreground + i, count - i);
 }
 
-// The same on 512-bit vectors, the last part of the run under a mask, so that no pixel past it is
-// read or written.
+// The same on 512-bit vectors. Whole vectors are loaded and stored plainly; only the last part of
+// the run goes under a mask, so that no pixel past it is read or written.
+struct constants_avx512 {
+  __m512i zero, alpha_bits, low_byte, rounding, divide, alpha_low, alpha_high;
+};
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i blend_avx512(
+    const constants_avx512& k, __m512i f, __m512i b) {
+  const __m512i f_opaque = _mm512_or_si512(f, k.alpha_bits);
+  const __m512i a_low = _mm512_shuffle_epi8(f, k.alpha_low);
+  const __m512i a_high = _mm512_shuffle_epi8(f, k.alpha_high);
+  const __m512i sum_low = _mm512_add_epi16(
+      _mm512_mullo_epi16(_mm512_unpacklo_epi8(f_opaque, k.zero), a_low),
+      _mm512_mullo_epi16(_mm512_unpacklo_epi8(b, k.zero), _mm512_xor_si512(a_low, k.low_byte)));
+  const __m512i sum_high = _mm512_add_epi16(
+      _mm512_mullo_epi16(_mm512_unpackhi_epi8(f_opaque, k.zero), a_high),
+      _mm512_mullo_epi16(_mm512_unpackhi_epi8(b, k.zero), _mm512_xor_si512(a_high, k.low_byte)));
+  const __m512i low = _mm512_mulhi_epu16(_mm512_add_epi16(sum_low, k.rounding), k.divide);
+  const __m512i high = _mm512_mulhi_epu16(_mm512_add_epi16(sum_high, k.rounding), k.divide);
+  return _mm512_packus_epi16(low, high);
+}
+
 __attribute__((target("avx512f,avx512bw"))) void compose_avx512(uint32_t* background,
                                                                 const uint32_t* foreground,
                                                                 uint64_t count) {
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i alpha_bits = _mm512_set1_epi32(static_cast<int>(0xff000000u));
-  const __m512i low_byte = _mm512_set1_epi16(0xff);
-  const __m512i rounding = _mm512_set1_epi16(half);
-  const __m512i divide = _mm512_set1_epi16(by_257);
   static constexpr signed char low_bytes[64] = {COLOR_ALPHA_LOW, COLOR_ALPHA_LOW, COLOR_ALPHA_LOW,
                                                 COLOR_ALPHA_LOW};
   static constexpr signed char high_bytes[64] = {COLOR_ALPHA_HIGH, COLOR_ALPHA_HIGH,
                                                  COLOR_ALPHA_HIGH, COLOR_ALPHA_HIGH};
-  const __m512i alpha_low = _mm512_loadu_si512(low_bytes);
-  const __m512i alpha_high = _mm512_loadu_si512(high_bytes);
-  for (uint64_t i = 0; i < count; i += 16) {
-    const uint64_t left = count - i;
-    const __mmask16 lanes = left >= 16 ? __mmask16(0xffff) : __mmask16((1u << left) - 1);
+  const constants_avx512 k{
+      _mm512_setzero_si512(),        _mm512_set1_epi32(static_cast<int>(0xff000000u)),
+      _mm512_set1_epi16(0xff),       _mm512_set1_epi16(half),
+      _mm512_set1_epi16(by_257),     _mm512_loadu_si512(low_bytes),
+      _mm512_loadu_si512(high_bytes)};
+  uint64_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i f = _mm512_loadu_si512(foreground + i);
+    const __m512i b = _mm512_loadu_si512(background + i);
+    _mm512_storeu_si512(background + i, blend_avx512(k, f, b));
+  }
+  if (i < count) {
+    const auto lanes = static_cast<__mmask16>((1u << (count - i)) - 1);
     const __m512i f = _mm512_maskz_loadu_epi32(lanes, foreground + i);
     const __m512i b = _mm512_maskz_loadu_epi32(lanes, background + i);
-    const __m512i f_opaque = _mm512_or_si512(f, alpha_bits);
-    const __m512i a_low = _mm512_shuffle_epi8(f, alpha_low);
-    const __m512i a_high = _mm512_shuffle_epi8(f, alpha_high);
-    const __m512i sum_low = _mm512_add_epi16(
-        _mm512_mullo_epi16(_mm512_unpacklo_epi8(f_opaque, zero), a_low),
-        _mm512_mullo_epi16(_mm512_unpacklo_epi8(b, zero), _mm512_xor_si512(a_low, low_byte)));
-    const __m512i sum_high = _mm512_add_epi16(
-        _mm512_mullo_epi16(_mm512_unpackhi_epi8(f_opaque, zero), a_high),
-        _mm512_mullo_epi16(_mm512_unpackhi_epi8(b, zero), _mm512_xor_si512(a_high, low_byte)));
-    const __m512i low = _mm512_mulhi_epu16(_mm512_add_epi16(sum_low, rounding), divide);
-    const __m512i high = _mm512_mulhi_epu16(_mm512_add_epi16(sum_high, rounding), divide);
-    _mm512_mask_storeu_epi32(background + i, lanes, _mm512_packus_epi16(low, high));
+    _mm512_mask_storeu_epi32(background + i, lanes, blend_avx512(k, f, b));
   }
 }
 

@@ -39,7 +39,6 @@
 
 #include "bench/live_machine.h"
 #include "bench/redraw_stamp.h"
-
 #include "process_stat.h"
 
 extern char** environ;
@@ -297,8 +296,8 @@ void SleepLoopReference(benchmark::State& state) {
   }
 }
 
-// The floor under the idle window manager: a process whose two threads do nothing but sleep to
-// the next tick of a 60 Hz clock, as its main and menu threads do when nothing happens.
+// What a loop that sleeps one unit a turn would cost if the clock did not idle: a process whose
+// two threads do nothing but sleep to the next tick of a 60 Hz clock.
 void TickLoopReference(benchmark::State& state) {
   for (auto _ : state) {
     const auto length = measured_time();

@@ -15,7 +15,7 @@ namespace {
 constexpr uint16_t window_width = 360;
 constexpr uint16_t window_height = 320;
 constexpr uint64_t largest_file = 4 << 20;
-constexpr uint64_t frame_pause = 1;      // one tick of the library's 60 Hz clock
+constexpr uint64_t frame_pause = 1;      // one tick: sixty a second, the redraws keeping it lively
 constexpr double step = 0.02;            // radians a frame about the vertical axis
 constexpr double tilt_ratio = 0.37;      // the horizontal axis turns slower, so all sides show
 constexpr double viewer_distance = 3.0;  // from the model's centre, in model radii

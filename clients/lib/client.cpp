@@ -1,5 +1,6 @@
 #include "client.h"
 
+#include "host/libstd/peer_wake.h"
 #include "platform/libfont.h"
 #include "platform/libstd.h"
 #include "wm/flags.h"
@@ -16,6 +17,13 @@ uint64_t block_pages(uint16_t width, uint16_t height) {
 
 int32_t clamp(int32_t value, int32_t low, int32_t high) {
   return value < low ? low : value > high ? high : value;
+}
+
+// Sets the bits; a bit that was not set yet is a request the window manager may be asleep for, so
+// it is woken (once until it has served the bit, which clears it).
+void set_and_wake(wm_descriptor* descriptor, uint16_t bits) {
+  const uint16_t before = wm_flags_update(descriptor, 0, bits);
+  if ((before & bits) != bits) std_wake_peer(client_manager_pid());
 }
 
 }  // namespace
@@ -70,7 +78,8 @@ bool client_window_open(client_window& window, int16_t x, int16_t y, uint16_t wi
 
 void client_window_release(client_window& window) {
   if (window.descriptor == nullptr) return;
-  wm_flags_set(window.descriptor, WM_OBJECT_FLAG_RELEASE);
+  // Woken while the block is still shared: a peer's wake is honoured only then.
+  set_and_wake(window.descriptor, WM_OBJECT_FLAG_RELEASE);
   std_memory_release(window.descriptor, block_pages(window.width, window.height));
   window = {};
 }
@@ -80,7 +89,7 @@ void client_window_name(client_window& window, const char* name, uint64_t length
   if (length > wm_name_capacity) length = wm_name_capacity;
   for (uint64_t i = 0; i < length; ++i) window.descriptor->name[i] = name[i];
   window.descriptor->name_length = static_cast<uint8_t>(length);
-  wm_flags_set(window.descriptor, WM_OBJECT_FLAG_NAME);
+  set_and_wake(window.descriptor, WM_OBJECT_FLAG_NAME);
 }
 
 void client_window_header(client_window& window, uint8_t x, uint8_t height, uint16_t width) {
@@ -91,7 +100,7 @@ void client_window_header(client_window& window, uint8_t x, uint8_t height, uint
 }
 
 void client_window_set(client_window& window, uint16_t bits) {
-  if (window.descriptor != nullptr) wm_flags_set(window.descriptor, bits);
+  if (window.descriptor != nullptr) set_and_wake(window.descriptor, bits);
 }
 
 void client_window_clear(client_window& window, uint16_t bits) {

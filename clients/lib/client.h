@@ -14,8 +14,9 @@ struct client_window {
   uint16_t height = 0;
 };
 
-// How long a request waits for its reply, in sleep units (a sixtieth of a second each on the hosted
-// system, ending early when a message arrives): five seconds at least.
+// How long a request waits for its reply, in sleep units (on the hosted system a sixtieth of a
+// second each while the machine is lively, as a request makes it, a quarter while it idles; a
+// sleep ends early when a message arrives): five seconds at least.
 inline constexpr uint64_t client_reply_patience = 300;
 
 // The window manager is the process that owns the framebuffer.
@@ -38,7 +39,8 @@ void client_window_release(client_window& window);
 void client_window_name(client_window& window, const char* name, uint64_t length);
 // The strip, from (x, 0), by which the window is dragged.
 void client_window_header(client_window& window, uint8_t x, uint8_t height, uint16_t width);
-// Sets or clears describing and request bits, atomically.
+// Sets or clears describing and request bits, atomically. A bit that setting turns on wakes the
+// window manager, which may be asleep.
 void client_window_set(client_window& window, uint16_t bits);
 void client_window_clear(client_window& window, uint16_t bits);
 bool client_window_has(client_window& window, uint16_t bits);

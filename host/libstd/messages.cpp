@@ -1,11 +1,13 @@
 // Messages: sending is one packet to the machine, which knows the sender by its socket; receiving
-// reads this process's mailbox, one queue per type, without a round trip.
+// reads this process's mailbox, one queue per type, without a round trip. A peer's wake is one
+// packet too, and wakes as a message does.
 #include <string.h>
 
 #include <mutex>
 
 #include "host/link/packet.h"
 #include "hosted.h"
+#include "peer_wake.h"
 #include "platform/libstd.h"
 
 namespace hosted {
@@ -75,4 +77,8 @@ uint64_t std_ipc_receive_by_type(void* message, uint8_t type) {
   // so that 0 means that nothing of the type waits anywhere.
   hosted::call({mlink::op::drained, 0, 0, {type}}, nullptr, -1, nullptr);
   return take(message, type, more);
+}
+
+void std_wake_peer(uint64_t pid) {
+  hosted::notify({mlink::op::wake, 0, 0, {pid}}, nullptr);
 }

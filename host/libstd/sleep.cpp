@@ -1,9 +1,9 @@
-// sleep: the library's clock ticks with the display, sixty times a second, and a sleep of n units
-// lasts until the n-th tick from now. It ends early when something arrives that the thread would
-// act on: a message in the process's mailbox, and, for a thread that reads the pointer or the keys,
-// any input. The machine signals both by changing a wake word of the status block and waking its
-// waiters, so a loop that sleeps one unit a turn costs sixty turns a second when nothing happens,
-// yet sees input at once.
+// sleep: a sleep of n units lasts until the n-th tick of the library's clock from now (ticks.h):
+// sixty a second while the machine is lively, four a second once it has been idle for a while. It
+// ends early when something arrives that the thread would act on: a message or a peer's wake for
+// the process, and, for a thread that reads the pointer or the keys, any input. The machine signals
+// these by changing a wake word of the status block and waking its waiters, so a loop that sleeps
+// one unit a turn costs four turns a second when nothing happens, yet sees input at once.
 #include <errno.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -41,9 +41,10 @@ uint32_t load(const uint32_t* word) {
   return __atomic_load_n(word, __ATOMIC_ACQUIRE);
 }
 
-// Waits until the deadline (CLOCK_MONOTONIC) or until one of the words no longer holds its value.
-// The words live in memory shared between processes, so the wait is not a private one.
-void wait_for_change(const uint32_t* input, uint32_t input_value, const uint32_t* messages,
+// Waits until the deadline (CLOCK_MONOTONIC) or until one of the words no longer holds its value;
+// true in the second case. The words live in memory shared between processes, so the wait is not
+// a private one.
+bool wait_for_change(const uint32_t* input, uint32_t input_value, const uint32_t* messages,
                      uint32_t messages_value, uint64_t deadline) {
   futex_waitv waiters[2] = {};
   unsigned count = 0;
@@ -55,12 +56,13 @@ void wait_for_change(const uint32_t* input, uint32_t input_value, const uint32_t
                        static_cast<long>(deadline % hosted::nanoseconds_per_second)};
   for (;;) {
     const long result = syscall(SYS_futex_waitv, waiters, count, 0, &until, CLOCK_MONOTONIC);
-    if (result >= 0 || errno == ETIMEDOUT || errno == EAGAIN) return;
+    if (result >= 0 || errno == EAGAIN) return true;
+    if (errno == ETIMEDOUT) return false;
     if (errno == EINTR) continue;
     // Without the vectored wait (an old kernel), the tick alone ends the sleep.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
-    return;
+    return false;
   }
 }
 
@@ -89,8 +91,28 @@ void libstd::sleep(uint64_t units) {
     const uint64_t lag =
         __atomic_load_n(&status.framebuffer_owner, __ATOMIC_RELAXED) == hosted::self.pid ? owner_lag
                                                                                          : 0;
-    wait_for_change(input, input_now, messages, messages_now,
-                    hosted::tick_deadline(now_nanoseconds() - lag, units) + lag);
+    // The clock's times as this thread's ticks see them: the owner's fall `lag` later.
+    const auto shifted = [lag](uint64_t time) { return time > lag ? time - lag : 0; };
+    uint64_t from = shifted(now_nanoseconds());
+    uint64_t left = units;
+    for (;;) {
+      const uint64_t lively_until =
+          shifted(__atomic_load_n(&status.lively_until, __ATOMIC_ACQUIRE));
+      const uint64_t ends = hosted::tick_deadline(from, left, lively_until);
+      // The machine may stay lively past the moment it names now, without waking anyone: a sleep
+      // that would end after that moment looks again when it comes.
+      const uint64_t look = ends > lively_until && lively_until > from ? lively_until : ends;
+      if (wait_for_change(input, input_now, messages, messages_now,
+                          look > hosted::never - lag ? hosted::never : look + lag)) {
+        break;
+      }
+      const uint64_t now = shifted(now_nanoseconds());
+      if (now >= ends) break;
+      const uint64_t passed = hosted::ticks_between(from, now, lively_until);
+      if (passed >= left) break;
+      left -= passed;
+      from = now;
+    }
   }
   if (input) seen_input = load(input);
   seen_messages = load(messages);

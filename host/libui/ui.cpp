@@ -30,7 +30,7 @@ constexpr uint64_t icon_side = 16;
 constexpr uint64_t icon_allowance = 20;  // the icon and a gap of 4 before the text
 constexpr uint64_t row_padding = (row_height - text_height) / 2;
 
-constexpr uint64_t hidden_wait = 60;  // sleep units: a second
+constexpr uint64_t hidden_wait = 60;  // sleep units: a second, or fifteen on an idle machine
 
 constexpr uint32_t colour_background = 0xff2a2d33;
 constexpr uint32_t colour_text = 0xffffffff;

@@ -41,11 +41,15 @@ struct __attribute__((packed, aligned(8))) status_page {
   uint32_t button_releases[3];
   // Wake words, futexes that a sleeping process waits on. The machine adds one to a word and wakes
   // its waiters whenever something new is there: input_wake after every change of the pointer or
-  // the keys, message_wake[p % wake_slots] after every message put into process p's mailbox. Two
-  // processes whose ids share a slot share its wakes too, which only ends a sleep early.
+  // the keys, message_wake[p % wake_slots] after every message put into process p's mailbox and
+  // for every wake a peer of p asks for. Two processes whose ids share a slot share its wakes too,
+  // which only ends a sleep early.
   uint32_t input_wake;
   uint32_t reserved_input_wake;
   uint32_t message_wake[wake_slots];
+  // Until when (CLOCK_MONOTONIC, nanoseconds) the library's clock ticks sixty times a second:
+  // the machine moves it on whenever something happens, and only forward.
+  uint64_t lively_until;
 };
 static_assert(offsetof(status_page, framebuffer_width) == 8);
 static_assert(offsetof(status_page, framebuffer_owner) == 32);
@@ -62,8 +66,11 @@ static_assert(offsetof(status_page, button_releases) == offsetof(status_page, bu
 static_assert(offsetof(status_page, input_wake) == offsetof(status_page, button_presses) + 24);
 static_assert(offsetof(status_page, message_wake) == offsetof(status_page, input_wake) + 8);
 static_assert(offsetof(status_page, message_wake) % 4 == 0);
+static_assert(offsetof(status_page, lively_until) ==
+              offsetof(status_page, message_wake) + 4 * wake_slots);
+static_assert(offsetof(status_page, lively_until) % 8 == 0);
 static_assert(sizeof(status_page) ==
-              64 + 2 * key_ring_capacity + pid_limit / 8 + 24 + 8 + 4 * wake_slots);
+              64 + 2 * key_ring_capacity + pid_limit / 8 + 24 + 8 + 4 * wake_slots + 8);
 
 inline constexpr uint32_t wake_slot(uint64_t pid) {
   return static_cast<uint32_t>(pid % wake_slots);

@@ -24,6 +24,9 @@ enum class op : uint32_t {
   // a[0] a type whose queue the sender took from while `backlog` was set. Answered (a[0] 1) once
   // the queue is refilled when id is not 0
   drained = 9,
+  // a[0] a process that shares memory with the sender (either way): its sleep ends as a message
+  // would end it, with no message; no answer
+  wake = 10,
   // machine -> process
   answer = 64,  // id of the request; a[0] its result
   // id the address in the share range; a[0] the sharer, a[1] first page, a[2] pages; the memfd

@@ -93,6 +93,10 @@ void kernel::handle(process& sender, mlink::packet& packet) {
     case mlink::op::unshared:
       unshared(sender, packet);
       break;
+    case mlink::op::wake:
+      // Only a peer: a process that may wake another is one that shares memory with it.
+      if (share_memory(sender.pid, head.a[0])) table_.status().wake_process(head.a[0]);
+      break;
     case mlink::op::drained:
       account_of(sender).incoming.refill(*sender.mailbox, static_cast<uint8_t>(head.a[0]));
       table_.status().wake_process(sender.pid);
@@ -102,6 +106,17 @@ void kernel::handle(process& sender, mlink::packet& packet) {
     default:
       break;
   }
+}
+
+bool kernel::holds_blocks_of(uint64_t recipient, uint64_t sharer) const {
+  auto its = accounts_.find(recipient);
+  if (its == accounts_.end()) return false;
+  auto link = its->second->sharers.find(sharer);
+  return link != its->second->sharers.end() && link->second.live > 0;
+}
+
+bool kernel::share_memory(uint64_t one, uint64_t other) const {
+  return one != other && (holds_blocks_of(one, other) || holds_blocks_of(other, one));
 }
 
 bool kernel::served(const account& its) const {
@@ -304,6 +319,11 @@ void kernel::forget(process& ending) {
   // What it sent before it ended still counts, as mail posted before a death is delivered.
   if (!closing_) serve(ending, leftover_packets_limit);
   notes_.forget(ending.pid, ending.program);
+  // Whoever shares memory with it learns of the end at once, as a window manager whose client's
+  // window has gone with its process does.
+  for (const auto& [pid, its] : accounts_) {
+    if (share_memory(pid, ending.pid)) table_.status().wake_process(pid);
+  }
   // As a recipient: what waited for it, and the places of the blocks shared with it, go with it.
   auto own = accounts_.find(ending.pid);
   if (own != accounts_.end()) accounts_.erase(own);

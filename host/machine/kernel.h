@@ -118,6 +118,10 @@ class kernel {
                bool may_wait = true);
   size_t held_descriptors() const;
   bool served(const account& its) const;
+  // Whether the recipient holds a block the sharer placed in it and has not let go.
+  bool holds_blocks_of(uint64_t recipient, uint64_t sharer) const;
+  // Whether either of the two holds memory the other shared with it.
+  bool share_memory(uint64_t one, uint64_t other) const;
   void update_interest(process& which, account& its);
   // Into the recipient's mailbox (recipient nullptr: it is gone, and the message is only logged).
   void post(uint64_t from, uint64_t to, process* recipient, const uint8_t* message);

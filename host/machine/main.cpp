@@ -230,6 +230,9 @@ int run(const options& chosen) {
       }
       if (record) record->tick(now);
     }
+    // A script drives the machine as a user would, and counts its waits in the window manager's
+    // frames: the clock stays lively until it is over.
+    if (scripted) status.note_activity();
     if (running && scripted && !scripted->step(now)) {
       result = scripted->result();
       running = false;

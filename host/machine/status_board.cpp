@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "fds.h"
@@ -73,8 +74,17 @@ void status_board::set_framebuffer(uint64_t width, uint64_t height, uint64_t pit
   store(&page_->framebuffer_owner, owner);
 }
 
+void status_board::note_activity() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t until = static_cast<uint64_t>(now.tv_sec) * 1000000000 +
+                         static_cast<uint64_t>(now.tv_nsec) + lively_nanoseconds;
+  if (until > page_->lively_until) __atomic_store_n(&page_->lively_until, until, __ATOMIC_RELEASE);
+}
+
 void status_board::set_alive(uint64_t pid, bool alive) {
   if (pid == 0 || pid >= mlink::pid_limit) return;
+  note_activity();
   const uint64_t bit = uint64_t{1} << (pid % 64);
   if (alive) {
     __atomic_fetch_or(&page_->alive[pid / 64], bit, __ATOMIC_RELEASE);
@@ -109,6 +119,7 @@ void status_board::push_key(uint16_t code) {
 }
 
 void status_board::wake_input_readers() {
+  note_activity();
   wake_all(&page_->input_wake);
 }
 
@@ -120,6 +131,8 @@ void status_board::wake_process(uint64_t pid) {
 }
 
 void status_board::deliver_wakes() {
+  if (marked_slots_.empty()) return;
+  note_activity();
   for (const uint32_t slot : marked_slots_) wake_all(&page_->message_wake[slot]);
   marked_slots_.clear();
   marked_.reset();

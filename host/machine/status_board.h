@@ -25,6 +25,9 @@ class status_board {
   void push_key(uint16_t code);
   // Ends the sleep of every thread that waits for input, once the pointer and keys are published.
   void wake_input_readers();
+  // Something happened: the library's clock ticks sixty times a second for a while from now. What
+  // wakes a process calls it too, before the wake, so that the woken see the lively clock.
+  void note_activity();
   // Marks the process's threads for waking: a message is in its mailbox. Many messages in one turn
   // of the machine's loop cost one wake, given by deliver_wakes.
   void wake_process(uint64_t pid);
@@ -40,5 +43,8 @@ class status_board {
   std::bitset<mlink::wake_slots> marked_;
   std::vector<uint32_t> marked_slots_;
 };
+
+// How long the clock stays lively after the last thing that happened.
+inline constexpr uint64_t lively_nanoseconds = 1000000000;
 
 }  // namespace machine

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,8 @@
 #include "clients/lib/directory.h"
 #include "host/libstd/button_counts.h"
 #include "host/libstd/hosted.h"
+#include "host/libstd/peer_wake.h"
+#include "host/libstd/ticks.h"
 #include "host/machine/mail.h"
 #include "platform/libstd.h"
 
@@ -21,7 +24,8 @@ namespace {
 
 int failures = 0;
 
-// Five seconds in sleep units, a sixtieth of a second each: the bound of every wait below.
+// Five seconds in sleep units while the clock is lively (longer while the machine idles): the bound
+// of every wait below.
 constexpr int five_seconds = 300;
 
 void check(bool holds, const char* what) {
@@ -632,6 +636,101 @@ void wake_press() {
   check(counts.presses[0] != presses, "the press ended the long sleep");
 }
 
+uint64_t now_nanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * hosted::nanoseconds_per_second +
+         static_cast<uint64_t>(now.tv_nsec);
+}
+
+uint64_t lively_until() {
+  return __atomic_load_n(&hosted::self.status->lively_until, __ATOMIC_ACQUIRE);
+}
+
+uint32_t own_wake_word() {
+  return __atomic_load_n(&hosted::self.status->message_wake[mlink::wake_slot(std_pid())],
+                         __ATOMIC_ACQUIRE);
+}
+
+// Once nothing has happened for a while the clock idles: a sleep of one unit then lasts until the
+// next idle tick at least (the owner's ticks fall half a tick late). A message makes it lively.
+void idle_clock() {
+  const uint64_t give_up = now_nanoseconds() + 20 * hosted::nanoseconds_per_second;
+  while (lively_until() >= now_nanoseconds() && now_nanoseconds() < give_up) libstd::sleep(1);
+  const uint64_t lag = hosted::nanoseconds_per_tick / 2;
+  const uint64_t before = now_nanoseconds();
+  check(lively_until() < before, "the clock idles once nothing happens");
+  libstd::sleep(1);
+  const uint64_t idle_tick = hosted::tick_deadline(before - lag, 1, 0) + lag;
+  check(now_nanoseconds() >= idle_tick, "an idle clock's unit lasts until its next idle tick");
+  check(idle_tick - before > hosted::nanoseconds_per_tick, "that tick is more than a unit away");
+
+  message m = make_message(7);
+  const uint64_t sent = now_nanoseconds();
+  check(std_ipc_send(std_pid(), &m) != 0, "the message is sent");
+  check(await(m, 7) == std_pid(), "the message arrives");
+  check(lively_until() > sent, "a message makes the clock lively");
+}
+
+// A child that shares nothing with the probe asks the machine to wake it, then ends once its own
+// message, sent after the wake, is back: by then the machine has weighed the wake.
+void child_stranger() {
+  std_wake_peer(owner());
+  message m = make_message(8);
+  std_ipc_send(std_pid(), m.bytes);
+  check(await(m, 8) == std_pid(), "the child's own message");
+  verdict();
+}
+
+// A child that the probe shares a page with wakes it when told to, then ends when told to.
+void child_peer() {
+  message ready = make_message(7);
+  std_ipc_send(owner(), ready.bytes);
+  message go{};
+  check(await(go, 9) == owner(), "the probe says go");
+  std_wake_peer(owner());
+  message end{};
+  check(await(end, 10) == owner(), "the probe says end");
+  verdict();
+}
+
+// A peer's wake ends a long sleep without a message; a process that shares no memory with the probe
+// cannot wake it.
+void wake_peer() {
+  const uint32_t word = own_wake_word();
+  const uint64_t stranger = exec("probe child-stranger");
+  check(stranger != 0 && await_gone(stranger), "the stranger asked and ended");
+  check(own_wake_word() == word, "a stranger's wake is refused");
+
+  // The peer first: its message would end the sleep below.
+  const uint64_t peer = exec("probe child-peer");
+  message ready{};
+  void* page = std_memory_alloc(1);
+  check(peer != 0 && await(ready, 7) == peer && page != nullptr &&
+            std_memory_share(peer, page, 1, 1) != 0,
+        "a page shared with the peer");
+  std_thread(sleep_until_woken, "sleeper", 8);
+  const uint64_t give_up = now_nanoseconds() + 20 * hosted::nanoseconds_per_second;
+  while (sleeper_state == 0 && now_nanoseconds() < give_up) libstd::sleep(1);
+  check(sleeper_state == 1, "the sleeper is about to sleep");
+  message go = make_message(9);
+  check(std_ipc_send(peer, go.bytes) != 0, "the peer is told to wake the probe");
+  while (sleeper_state != 2 && now_nanoseconds() < give_up) libstd::sleep(1);
+  check(sleeper_state == 2, "the peer's wake ended the long sleep");
+  check(std_pid_exist(peer) != 0, "and not its end");
+  message none{};
+  check(std_ipc_receive_by_type(none.bytes, 9) == 0, "no message came with it");
+
+  // A peer's end wakes too, as a window manager learns at once that a client has gone.
+  sleeper_state = 0;
+  std_thread(sleep_until_woken, "sleeper", 8);
+  while (sleeper_state == 0 && now_nanoseconds() < give_up) libstd::sleep(1);
+  message end = make_message(10);
+  check(std_ipc_send(peer, end.bytes) != 0, "the peer is told to end");
+  while (sleeper_state != 2 && now_nanoseconds() < give_up) libstd::sleep(1);
+  check(sleeper_state == 2 && std_pid_exist(peer) == 0, "the peer's end ended the long sleep");
+}
+
 }  // namespace
 
 extern "C" void _entry(uint64_t length, char* text) {
@@ -658,6 +757,14 @@ extern "C" void _entry(uint64_t length, char* text) {
     wake_input();
   else if (name == "wake-press")
     wake_press();
+  else if (name == "wake-peer")
+    wake_peer();
+  else if (name == "child-stranger")
+    child_stranger();
+  else if (name == "child-peer")
+    child_peer();
+  else if (name == "idle-clock")
+    idle_clock();
   else if (name == "pacing")
     pacing();
   else if (name == "crash")

@@ -194,6 +194,31 @@ TEST_F(ClientTest, NamingHeaderAndReleaseWriteTheDescriptor) {
   EXPECT_EQ(window.descriptor, nullptr);
 }
 
+// The window manager may be asleep: a request bit the client sets wakes it, once until the window
+// manager has served the bit; a bit already waiting, or one that is cleared, wakes nobody.
+TEST_F(ClientTest, ARequestWakesTheWindowManagerOnceUntilServed) {
+  client_window window = open_window(40, 30);
+  std::vector<uint64_t>& woken = stubs::platform().woken;
+  client_window_flush(window);
+  EXPECT_EQ(woken, std::vector<uint64_t>{manager});
+  client_window_flush(window);
+  EXPECT_EQ(woken.size(), 1u) << "the redraw is still waiting to be served";
+  wm_flags_take(window.descriptor, WM_OBJECT_FLAG_FLUSH);  // served
+  client_window_flush(window);
+  EXPECT_EQ(woken.size(), 2u);
+  client_window_set(window, WM_OBJECT_FLAG_FLUSH | WM_OBJECT_FLAG_HIDE);
+  EXPECT_EQ(woken.size(), 3u) << "one of the bits is new";
+  client_window_clear(window, WM_OBJECT_FLAG_HIDE);
+  EXPECT_EQ(woken.size(), 3u);
+  client_window_name(window, "n", 1);
+  EXPECT_EQ(woken.size(), 4u);
+  // The release is asked for while the block is still shared, so that the wake is honoured.
+  client_window_release(window);
+  EXPECT_EQ(woken.size(), 5u);
+  ASSERT_EQ(stubs::platform().releases.size(), 1u);
+  EXPECT_EQ(woken.back(), manager);
+}
+
 TEST_F(ClientTest, DrawingStaysInsideTheWindow) {
   const uint16_t width = 50, height = 20;
   client_window window = open_window(width, height);

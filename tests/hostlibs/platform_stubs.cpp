@@ -54,6 +54,10 @@ void std_framebuffer(std_framebuffer_record* record) {
   record->height = stubs::platform().screen_height;
 }
 
+void std_wake_peer(uint64_t pid) {
+  stubs::platform().woken.push_back(pid);
+}
+
 uint64_t std_pid() {
   return stubs::platform().own_pid;
 }

@@ -9,6 +9,7 @@
 
 #include "clients/lib/directory.h"
 #include "host/libstd/button_counts.h"
+#include "host/libstd/peer_wake.h"
 #include "platform/libstd.h"
 #include "wm/protocol.h"
 
@@ -43,6 +44,7 @@ struct Platform {
   std::deque<Incoming> incoming;
   std::vector<Sent> sent;
   std::vector<Release> releases;
+  std::vector<uint64_t> woken;  // the peers std_wake_peer was asked to wake, in order
   uint64_t sleeps = 0;
 };
 

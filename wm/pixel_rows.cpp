@@ -304,16 +304,10 @@ uint64_t wm_pixel_rows_kernels_available(wm_pixel_rows_kernels* kernels) {
   return count;
 }
 
-// Four pixels a store: the loop as written is left scalar by the link-time optimised build.
 void wm_pixel_rows_paint(uint32_t* destination, uint64_t destination_stride, int32_t width,
                          int32_t height, uint32_t colour) {
-  const __m128i pixels = _mm_set1_epi32(static_cast<int>(colour));
   for (int32_t r = 0; r < height; ++r) {
-    int32_t c = 0;
-    for (; c + 4 <= width; c += 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + c), pixels);
-    }
-    for (; c < width; ++c) destination[c] = colour;
+    for (int32_t c = 0; c < width; ++c) destination[c] = colour;
     destination += destination_stride;
   }
 }

@@ -199,8 +199,8 @@ __attribute__((target("avx2"), always_inline)) inline void compose_row_avx2(uint
 
 // The same chunks where AVX-512 is there: the vectoriser then builds the composing span from its
 // shorter sequences (compares into mask registers, three-way logic) on the same 256-bit vectors.
-// GCC would build the span from 512-bit vectors here, which measured a quarter slower on the mixed
-// fill than the 256-bit ones; clang takes no vector width in the attribute.
+// GCC would build the span from 512-bit vectors here, which measured a quarter slower on mixed
+// chunks than the 256-bit ones; clang takes no vector width in the attribute.
 #if defined(__clang__)
 #define WM_AVX512_TARGET "avx2,avx512f,avx512vl,avx512bw,avx512dq"
 #else

@@ -147,10 +147,36 @@ void count_windows(benchmark::State& state) {
   state.counters["windows"] = double(clients);
 }
 
+// The passes of a cursor frame that walk every object (release, event, panel, object pass), without
+// composition, beside one read of each object's flag word: the headers all begin a page, so they
+// share one set of the first-level cache, and that read is the floor of every such walk.
+void register_object_walks(const Scene& scene) {
+  add(scene.name + "/walks", [&scene](benchmark::State& state) {
+    scene.set_up();
+    uint64_t frame = 0;
+    for (auto _ : state) {
+      scene.step(frame++);
+      frame_before_composition();
+      wm->zone_count = 0;
+    }
+    count_windows(state);
+  });
+  add(scene.name + "/headers", [&scene](benchmark::State& state) {
+    scene.set_up();
+    for (auto _ : state) {
+      uint32_t sum = 0;
+      for (uint64_t k = 0; k < wm->object_count; ++k)
+        sum += wm_flags_load(wm->object_list[k]->descriptor);
+      benchmark::DoNotOptimize(sum);
+    }
+  });
+}
+
 }  // namespace
 
 void register_frame_benchmarks() {
   for (const Scene& scene : scenes) {
+    if (scene.name.rfind("b_cursor_move", 0) == 0) register_object_walks(scene);
     add(scene.name + "/wm", [&scene](benchmark::State& state) {
       scene.set_up();
       uint64_t frame = 0;

@@ -4,7 +4,7 @@
 // then run with no button held, moving the pointer alone. The difference of the window manager's
 // CPU time (user and system, as the host counts it) between the two runs, divided by the steps,
 // is what a resize step costs beyond a pointer move; the pointer run's own cost per step is
-// reported beside it.
+// reported beside it, and so is the host's load, with which the figures move.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -84,6 +84,9 @@ void HostedResize(benchmark::State& state) {
     }
     state.counters["resize_step_ms"] = (resize - pointer) / steps * 1000;
     state.counters["pointer_step_ms"] = pointer / steps * 1000;
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    state.counters["host_load_1min"] = load;
   }
   for (const char* name : {"/resize.script", "/pointer.script"}) {
     unlink((std::string(directory) + name).c_str());

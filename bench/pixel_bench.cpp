@@ -37,14 +37,14 @@ Layer screen_layer(Alpha alpha) {
     const uint32_t a = alpha == Alpha::opaque ? 255 : alpha == Alpha::clear ? 0 : any(random);
     pixel[i] = a << 24 | colour(random);
   }
-  return {object, {0, 0, 0, 1024, 768, object}, count};
+  return {object, {0, 0, 0, 1024, 768, 0, object}, count};
 }
 
 Layer cursor_layer() {
   start(1024, 768);
   wm_object_entry* cursor = wm->object_cursor;
   return {cursor,
-          {cursor->x, cursor->y, 0, cursor->width, cursor->height, cursor},
+          {cursor->x, cursor->y, 0, cursor->width, cursor->height, 0, cursor},
           uint64_t(cursor->width) * uint64_t(cursor->height)};
 }
 

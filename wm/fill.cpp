@@ -1,5 +1,6 @@
 #include "../platform/libstd.h"
 #include "compose.h"
+#include "compose_order.h"
 #include "pixel_rows.h"
 #include "state.h"
 
@@ -22,20 +23,17 @@ void compose(const wm_zone_entry& zone) {
 void wm_fill() {
   auto* scratch =
       static_cast<wm_zone_entry*>(libstd::malloc(wm->zone_count * sizeof(wm_zone_entry)));
-  uint64_t collected = 0;
-  for (uint64_t k = wm->object_count; k-- > 0;) {
-    const wm_object_entry* object = wm->object_list[k];
-    for (uint64_t i = 0; i < wm->zone_count; ++i) {
-      const wm_zone_entry& zone = wm->zone_list[i];
-      if (zone.object != object) continue;
-      // Without the scratch array each zone is composed where it is found, which is the same order.
-      if (scratch != nullptr) {
-        scratch[collected++] = zone;
-      } else {
-        compose(zone);
+  if (scratch == nullptr) {
+    // Without the scratch array each zone is composed where it is found, which is the same order.
+    for (uint64_t k = wm->object_count; k-- > 0;) {
+      const wm_object_entry* object = wm->object_list[k];
+      for (uint64_t i = 0; i < wm->zone_count; ++i) {
+        if (wm->zone_list[i].object == object) compose(wm->zone_list[i]);
       }
     }
+    return;
   }
+  const uint64_t collected = wm_compose_order(scratch);
   for (uint64_t i = 0; i < collected; ++i) compose(scratch[i]);
-  if (scratch != nullptr) libstd::free(scratch);
+  libstd::free(scratch);
 }

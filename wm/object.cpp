@@ -106,8 +106,11 @@ wm_object_entry* wm_object_find(uint16_t x, uint16_t y, bool ignore_visibility) 
   for (uint64_t i = 1; i < wm->object_count; ++i) {
     wm_object_entry* entry = wm->object_list[i];
     if (entry == wm->object_shade) continue;
-    if (!ignore_visibility && !wm_flags_test(entry->descriptor, WM_OBJECT_FLAG_VISIBLE)) continue;
-    if (wm_object_contains(entry, x, y)) return entry;
+    // The geometry lies in the object table, the flags each at the start of the object's own page,
+    // where every header competes for the same few cache lines: only an object that contains the
+    // point has its flags read.
+    if (!wm_object_contains(entry, x, y)) continue;
+    if (ignore_visibility || wm_flags_test(entry->descriptor, WM_OBJECT_FLAG_VISIBLE)) return entry;
   }
   return nullptr;
 }

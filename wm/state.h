@@ -29,6 +29,9 @@ struct wm_zone_entry {
   int16_t z;
   int16_t width;
   int16_t height;
+  // 1: overlaps no other zone of the list, as assignment left it (see zone_marks_hold below). Every
+  // record is appended with 0; the mark lies in what would otherwise be padding.
+  uint8_t isolated;
   wm_object_entry* object;
 };
 
@@ -38,6 +41,8 @@ static_assert(offsetof(wm_object_entry, y) == offsetof(wm_zone_entry, y));
 static_assert(offsetof(wm_object_entry, z) == offsetof(wm_zone_entry, z));
 static_assert(offsetof(wm_object_entry, width) == offsetof(wm_zone_entry, width));
 static_assert(offsetof(wm_object_entry, height) == offsetof(wm_zone_entry, height));
+static_assert(offsetof(wm_zone_entry, isolated) == 10);
+static_assert(offsetof(wm_zone_entry, object) == 16);
 static_assert(sizeof(wm_zone_entry) == 24);
 
 inline constexpr uint64_t wm_page_size = 4096;
@@ -90,6 +95,9 @@ struct wm_state {
   uint64_t menu_showings;
   // The de-overlap's index, 0 until a long zone list wants one (zone_index.h).
   wm_zone_index* zone_index;
+  // The zones' isolated marks may be relied on: set by assignment once it has marked them, cleared
+  // by every append from outside the de-overlap, which could lay a zone over a marked one.
+  uint8_t zone_marks_hold;
 };
 static_assert(sizeof(wm_state) <= wm_page_size);
 

@@ -10,6 +10,12 @@ namespace {
 uint8_t walk_start[wm_zone_capacity];
 static_assert(wm_object_capacity < 256);
 
+// Whether a zone lies inside a transparent copy. A copy takes the rectangle its zone has at that
+// moment, and from then on only that zone and the pieces later cut from it lie there: they are
+// covered, and so is the copy. Every other zone overlaps no zone at all, since the zones other than
+// copies tile the damage without overlap.
+uint8_t covered[wm_zone_capacity];
+
 // A split may append its pieces and then a transparent copy.
 constexpr uint64_t room_per_step = wm_zone_split_pieces + 1;
 
@@ -28,11 +34,15 @@ bool assign(uint64_t i, uint64_t start) {
     wm_zone_split(zone, *object);
     for (uint64_t piece = first_piece; piece < wm->zone_count; ++piece) {
       walk_start[piece] = static_cast<uint8_t>(k + 1);
+      covered[piece] = covered[i];
     }
     zone->z = 0;
     zone->object = object;
     if (!wm_flags_test(object->descriptor, WM_OBJECT_FLAG_TRANSPARENT)) return true;
+    const uint64_t copy = wm->zone_count;
     wm_zone_insert(zone, true);
+    covered[copy] = 1;
+    covered[i] = 1;
   }
   // Past the bottom the zone holds at most a transparent object, whose copy already composes it
   // here: keeping both would blend that object twice.
@@ -47,9 +57,16 @@ void assign_whole_screen() {
   for (uint64_t k = 0; k < wm->object_count; ++k) {
     wm_object_entry* object = wm->object_list[k];
     if (!wm_flags_test(object->descriptor, WM_OBJECT_FLAG_VISIBLE)) continue;
-    const wm_zone_entry zone{object->x, object->y, 0, object->width, object->height, object};
+    const wm_zone_entry zone{object->x, object->y, 0, object->width, object->height, 0, object};
     wm_zone_insert(&zone, true);
   }
+}
+
+// The copy to the framebuffer de-overlaps the list again: the zones under no copy need no search
+// there.
+void mark_isolated() {
+  for (uint64_t i = 0; i < wm->zone_count; ++i) wm->zone_list[i].isolated = covered[i] == 0;
+  wm->zone_marks_hold = 1;
 }
 
 }  // namespace
@@ -57,10 +74,14 @@ void assign_whole_screen() {
 void wm_zone() {
   wm_zone_index_reserve();
   wm_zone_substract();
-  if (wm->zone_count == 0 || wm->object_count == 0) return;
   // The zones there before the walk start at the top; the pieces appended by it where they were
   // cut.
   const uint64_t initial = wm->zone_count;
+  for (uint64_t i = 0; i < initial; ++i) covered[i] = 0;
+  if (wm->object_count == 0) {
+    mark_isolated();
+    return;
+  }
   for (uint64_t i = 0; i < wm->zone_count; ++i) {
     if (wm->zone_list[i].object != nullptr) continue;
     if (!assign(i, i < initial ? 0 : walk_start[i])) {
@@ -68,6 +89,7 @@ void wm_zone() {
       return;
     }
   }
+  mark_isolated();
   // The copy to the framebuffer de-overlaps the list again, and may not allocate.
   wm_zone_index_reserve();
 }

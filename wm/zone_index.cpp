@@ -252,7 +252,7 @@ uint64_t first_overlap(wm_zone_index& index, uint64_t i) {
   const wm_zone_entry& zone = wm->zone_list[i];
   const cell_span span = cells_of(index, zone);
   // A zone over more cells than a scan of the list takes steps is searched by the scan.
-  if (span.count() > wm->zone_count / 8) return wm_zone_first_overlap(zone, i);
+  if (span.count() > wm->zone_count / 8) return wm_zone_first_overlap_after(zone, i);
   const int32_t right = zone.x + zone.width, bottom = zone.y + zone.height;
   uint64_t best = search(index, index.cells[index.columns * index.rows], zone, right, bottom, i,
                          wm->zone_count);

@@ -68,15 +68,14 @@ __attribute__((target("avx2"), always_inline)) inline __m256i pair(const wm_zone
 
 // Sixteen records at a time: the same transposition on both 128-bit halves, records j to j + 7 in
 // the low half and j + 8 to j + 15 in the high one, so the mask keeps the list order.
-__attribute__((target("avx2"))) uint64_t first_overlap_avx2(const wm_zone_entry& rectangle,
-                                                            uint64_t skip) {
+__attribute__((target("avx2"))) uint64_t first_overlap_avx2_from(const wm_zone_entry& rectangle,
+                                                                 uint64_t skip, uint64_t j) {
   const uint64_t count = wm->zone_count;
   const __m256i a_left = _mm256_set1_epi16(rectangle.x);
   const __m256i a_top = _mm256_set1_epi16(rectangle.y);
   const __m256i a_right = _mm256_set1_epi16(static_cast<int16_t>(rectangle.x + rectangle.width));
   const __m256i a_bottom = _mm256_set1_epi16(static_cast<int16_t>(rectangle.y + rectangle.height));
   const wm_zone_entry* list = wm->zone_list;
-  uint64_t j = 0;
   for (; j + 16 <= count; j += 16) {
     const wm_zone_entry* block = list + j;
     const __m256i r0 = pair(block, 0), r1 = pair(block, 1), r2 = pair(block, 2);
@@ -107,6 +106,25 @@ __attribute__((target("avx2"))) uint64_t first_overlap_avx2(const wm_zone_entry&
   return first_overlap_sse2_from(rectangle, skip, j);
 }
 
+// One record at a time, for lists too short for a vector: the rectangle's edges and the list are
+// read once, not again for every record.
+uint64_t first_overlap_short(const wm_zone_entry& rectangle, uint64_t skip, uint64_t j) {
+  const wm_zone_entry* list = wm->zone_list;
+  const uint64_t count = wm->zone_count;
+  const int32_t left = rectangle.x;
+  const int32_t top = rectangle.y;
+  const int32_t right = left + rectangle.width;
+  const int32_t bottom = top + rectangle.height;
+  for (; j < count; ++j) {
+    const wm_zone_entry& b = list[j];
+    if (j != skip && right > b.x && bottom > b.y && int32_t{b.x} + b.width > left &&
+        int32_t{b.y} + b.height > top) {
+      return j;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 uint64_t wm_zone_first_overlap_scalar(const wm_zone_entry& rectangle, uint64_t skip) {
@@ -116,9 +134,22 @@ uint64_t wm_zone_first_overlap_scalar(const wm_zone_entry& rectangle, uint64_t s
   return wm->zone_count;
 }
 
-uint64_t wm_zone_first_overlap(const wm_zone_entry& rectangle, uint64_t skip) {
+namespace {
+
+// From record j on; a skip before j skips nothing.
+uint64_t first_overlap_from(const wm_zone_entry& rectangle, uint64_t skip, uint64_t j) {
   // A cursor move leaves a handful of zones, too few for a vector.
-  if (wm->zone_count < 8) return wm_zone_first_overlap_scalar(rectangle, skip);
-  if (wm_cpu_avx2()) return first_overlap_avx2(rectangle, skip);
-  return first_overlap_sse2_from(rectangle, skip, 0);
+  if (j + 8 > wm->zone_count) return first_overlap_short(rectangle, skip, j);
+  if (wm_cpu_avx2()) return first_overlap_avx2_from(rectangle, skip, j);
+  return first_overlap_sse2_from(rectangle, skip, j);
+}
+
+}  // namespace
+
+uint64_t wm_zone_first_overlap(const wm_zone_entry& rectangle, uint64_t skip) {
+  return first_overlap_from(rectangle, skip, 0);
+}
+
+uint64_t wm_zone_first_overlap_after(const wm_zone_entry& rectangle, uint64_t i) {
+  return first_overlap_from(rectangle, i, i + 1);
 }

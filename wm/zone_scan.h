@@ -9,5 +9,11 @@
 // (the overlap test of wm_zone_overlap); zone_count when there is none.
 uint64_t wm_zone_first_overlap(const wm_zone_entry& rectangle, uint64_t skip);
 
-// The same, one record at a time: the reference the fast search is tested against.
+// The index of the first record after position i that overlaps the rectangle; zone_count when there
+// is none. The de-overlap searches only there: every record before the examined one was passed
+// without an overlap, and nothing appended since can overlap it.
+uint64_t wm_zone_first_overlap_after(const wm_zone_entry& rectangle, uint64_t i);
+
+// The same as wm_zone_first_overlap, one record at a time: the reference the fast search is tested
+// against.
 uint64_t wm_zone_first_overlap_scalar(const wm_zone_entry& rectangle, uint64_t skip);

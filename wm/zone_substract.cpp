@@ -2,9 +2,34 @@
 #include "zone_index.h"
 #include "zone_scan.h"
 
+namespace {
+
+// With this few zones left to search, searching each of them through the whole list costs less
+// than building the index over all of it.
+constexpr uint64_t unmarked_search_limit = 128;
+
+bool marked(const wm_zone_entry& zone) {
+  return wm->zone_marks_hold && zone.isolated;
+}
+
+uint64_t unmarked_count() {
+  uint64_t count = 0;
+  for (uint64_t i = 0; i < wm->zone_count; ++i) count += !wm->zone_list[i].isolated;
+  return count;
+}
+
+}  // namespace
+
+// A zone the loop has passed overlaps nothing, and nothing the loop appends comes to overlap it:
+// every piece lies inside a zone that had an overlap. So the first overlap of the examined zone
+// lies after it, and a zone marked isolated, which overlaps nothing, is passed without a search.
 void wm_zone_substract_from(uint64_t i) {
   while (i < wm->zone_count) {
-    const uint64_t j = wm_zone_first_overlap(wm->zone_list[i], i);
+    if (marked(wm->zone_list[i])) {
+      ++i;
+      continue;
+    }
+    const uint64_t j = wm_zone_first_overlap_after(wm->zone_list[i], i);
     if (j == wm->zone_count) {
       ++i;
       continue;
@@ -23,8 +48,11 @@ void wm_zone_substract_from(uint64_t i) {
 }
 
 // A long list is de-overlapped through the index, which hands the rest to the plain search when it
-// runs out of room; a short one, or one without an index, by the plain search alone.
+// runs out of room; a short one, or one without an index, by the plain search alone, and so is a
+// long one of which assignment left only a few zones unmarked.
 void wm_zone_substract() {
-  const uint64_t from = wm->zone_count >= wm_zone_index_threshold ? wm_zone_index_substract() : 0;
+  const bool long_list = wm->zone_count >= wm_zone_index_threshold;
+  const bool few_unmarked = wm->zone_marks_hold && unmarked_count() <= unmarked_search_limit;
+  const uint64_t from = long_list && !few_unmarked ? wm_zone_index_substract() : 0;
   wm_zone_substract_from(from);
 }

@@ -31,7 +31,10 @@ struct block {
 
 // The last own block released that no other process was ever offered: kept mapped, inaccessible,
 // for the next allocation. A block given up and asked for again every step (the resize shade) then
-// costs a clearing of its pages instead of a new memory file, its mapping and a fault per page.
+// costs a clearing of the pages it had in use instead of a new memory file, its mapping and a fault
+// per page. Every page of the spare is zero: those its block had in use were cleared at the
+// release, and the others have been inaccessible since an earlier release cleared them or the
+// memfd was made.
 struct spare_block {
   uintptr_t address = 0;
   uint64_t capacity = 0;
@@ -45,8 +48,10 @@ std::map<uintptr_t, block> blocks;
 constexpr uint64_t page = mlink::page_size;
 // Far beyond any screen; keeps the size arithmetic away from overflow.
 constexpr uint64_t largest_block_pages = uint64_t{1} << 24;
-// A block asked for while the spare is too small for it is made an eighth larger and some: a block
-// that grows a little each step (the shade of a growing window) then fits the spare for many steps.
+// A block asked for while the spare does not fit it is made twice as large, and some: a block that
+// grows a little each step (the shade of a growing window) then fits a spare for many steps. The
+// pages past those asked for stay inaccessible until a larger request opens them, so they take no
+// memory until then.
 constexpr uint64_t spare_slack_pages = 16;
 
 uintptr_t share_first = 0;
@@ -196,12 +201,20 @@ namespace hosted {
 namespace {
 
 void* reuse_spare(spare_block reused, uint64_t pages) {
-  // The spare was made inaccessible whole at its release; only the pages asked for open again.
-  mprotect(reinterpret_cast<void*>(reused.address), pages * page, PROT_READ | PROT_WRITE);
-  std::memset(reinterpret_cast<void*>(reused.address), 0, pages * page);
+  // The spare is inaccessible whole and already zero; only the pages asked for open again.
+  if (mprotect(reinterpret_cast<void*>(reused.address), pages * page, PROT_READ | PROT_WRITE) !=
+      0) {
+    give_back(reinterpret_cast<void*>(reused.address), reused.capacity, reused.fd);
+    return nullptr;
+  }
   std::lock_guard hold(blocks_lock);
   blocks[reused.address] = {pages, reused.fd, 0, false, reused.capacity};
   return reinterpret_cast<void*>(reused.address);
+}
+
+bool clear_and_close(void* address, uint64_t pages) {
+  std::memset(address, 0, pages * page);
+  return mprotect(address, pages * page, PROT_NONE) == 0;
 }
 
 void* make_block(uint64_t pages, uint64_t capacity) {
@@ -236,13 +249,14 @@ void* std_memory_alloc(uint64_t pages) {
     spare = hosted::spare;
     hosted::spare = {};
   }
-  if (spare.fd >= 0 && hosted::spare_fits(spare.capacity, pages)) {
-    return hosted::reuse_spare(spare, pages);
-  }
   uint64_t capacity = pages;
   if (spare.fd >= 0) {
-    hosted::give_back(reinterpret_cast<void*>(spare.address), spare.capacity, spare.fd);
-    capacity = std::min(pages + pages / 8 + hosted::spare_slack_pages, hosted::largest_block_pages);
+    if (hosted::spare_fits(spare.capacity, pages)) {
+      if (void* reused = hosted::reuse_spare(spare, pages)) return reused;
+    } else {
+      hosted::give_back(reinterpret_cast<void*>(spare.address), spare.capacity, spare.fd);
+    }
+    capacity = std::min(2 * pages + hosted::spare_slack_pages, hosted::largest_block_pages);
   }
   void* address = hosted::make_block(pages, capacity);
   if (address == nullptr && capacity > pages) address = hosted::make_block(pages, pages);
@@ -252,7 +266,6 @@ void* std_memory_alloc(uint64_t pages) {
 uint8_t std_memory_release(void* address, uint64_t) {
   const auto where = reinterpret_cast<uintptr_t>(address);
   hosted::block released;
-  hosted::spare_block dropped;
   {
     std::lock_guard hold(blocks_lock);
     auto found = blocks.find(where);
@@ -261,24 +274,28 @@ uint8_t std_memory_release(void* address, uint64_t) {
     blocks.erase(found);
     // A shared-in block's place is covered again before another block can be put there.
     if (released.fd < 0) hosted::cover(where, released.pages);
-    if (released.fd >= 0 && !released.shared_out) {
-      // Inaccessible at once, as if it were gone; the spare it replaces is given back.
-      mprotect(address, released.capacity * hosted::page, PROT_NONE);
-      dropped = hosted::spare;
-      hosted::spare = {where, released.capacity, released.fd};
-    }
   }
   if (released.fd < 0) {
     hosted::notify({mlink::op::unshared, 0, 0, {where}}, nullptr);
     return 1;
   }
-  if (!released.shared_out) {
-    if (dropped.fd >= 0) {
-      hosted::give_back(reinterpret_cast<void*>(dropped.address), dropped.capacity, dropped.fd);
-    }
+  // Gone from the map, the block is this call's alone. One that another process was offered keeps
+  // its pages to itself. Any other becomes the spare: cleared while still in reach, then
+  // inaccessible at once as if it were gone (the pages past those in use already are); the spare
+  // it replaces is given back.
+  if (released.shared_out || !hosted::clear_and_close(address, released.pages)) {
+    hosted::give_back(address, released.capacity, released.fd);
     return 1;
   }
-  hosted::give_back(address, released.capacity, released.fd);
+  hosted::spare_block dropped;
+  {
+    std::lock_guard hold(blocks_lock);
+    dropped = hosted::spare;
+    hosted::spare = {where, released.capacity, released.fd};
+  }
+  if (dropped.fd >= 0) {
+    hosted::give_back(reinterpret_cast<void*>(dropped.address), dropped.capacity, dropped.fd);
+  }
   return 1;
 }
 

@@ -358,6 +358,33 @@ void blocks() {
   }
   check(std_memory_release(held, 59) == 1, "the last growing block released");
 
+  // The same with blocks that shrink and grow again, each one written whole: every block comes
+  // zero-filled, also where a smaller one before it left pages unused that a larger one before
+  // that had written.
+  const uint64_t sequences[][6] = {
+      {40, 6, 30, 3, 36, 50}, {8, 24, 4, 20, 2, 12}, {1, 33, 9, 33, 1, 17}};
+  for (const auto& sizes : sequences) {
+    uint8_t* before = nullptr;
+    uint64_t before_pages = 0;
+    for (uint64_t pages : sizes) {
+      auto* next = static_cast<uint8_t*>(std_memory_alloc(pages));
+      check(next != nullptr, "a block of the sequence");
+      if (next == nullptr) break;
+      bool clear = true;
+      for (uint64_t i = 0; i < pages * 4096; ++i) clear = clear && next[i] == 0;
+      check(clear, "a block after shrinking and growing ones is zero-filled");
+      memset(next, 0xa5, pages * 4096);
+      if (before != nullptr) {
+        check(std_memory_release(before, before_pages) == 1, "the block before released");
+      }
+      before = next;
+      before_pages = pages;
+    }
+    if (before != nullptr) {
+      check(std_memory_release(before, before_pages) == 1, "the sequence's last released");
+    }
+  }
+
   // A block that was offered to a process keeps its pages to itself after its release: the next
   // block is not made of them.
   auto* offered = static_cast<uint8_t*>(std_memory_alloc(1));

@@ -1,7 +1,8 @@
 // Random screens, rectangles, objects and sequences of zone operations. After every step the zones
 // lie inside the screen and within the list's capacity; a de-overlap leaves no two zones
 // overlapping and keeps their union; an assignment keeps the union, puts every assigned zone inside
-// its object and composes no object twice over a pixel.
+// its object and composes no object twice over a pixel, and the de-overlap after it, which passes
+// the zones it marked as isolated, leaves what the plain search leaves.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -96,8 +97,33 @@ void check_index_agrees() {
   wm->zone_count = start.size();
 }
 
+// After an assignment the zones it marked as isolated are passed without a search: the de-overlap
+// must leave what it leaves with the marks ignored, zone for zone.
+void check_marks_agree() {
+  if (!wm->zone_marks_hold || wm->zone_count > pairwise_limit) return;
+  const std::vector<wm_zone_entry> start(wm->zone_list, wm->zone_list + wm->zone_count);
+  wm_zone_substract();
+  const std::vector<wm_zone_entry> marked(wm->zone_list, wm->zone_list + wm->zone_count);
+  std::copy(start.begin(), start.end(), wm->zone_list);
+  wm->zone_count = start.size();
+  wm->zone_marks_hold = 0;
+  wm_zone_substract();
+  check(wm->zone_count == marked.size(), "the marks left another number of zones");
+  for (size_t i = 0; i < marked.size(); ++i) {
+    const wm_zone_entry& a = wm->zone_list[i];
+    const wm_zone_entry& b = marked[i];
+    check(a.x == b.x && a.y == b.y && a.z == b.z && a.width == b.width && a.height == b.height &&
+              a.object == b.object,
+          "the marks left another zone than the plain search");
+  }
+  std::copy(start.begin(), start.end(), wm->zone_list);
+  wm->zone_count = start.size();
+  wm->zone_marks_hold = 1;
+}
+
 void substract() {
   const std::vector<uint8_t> before = zone_union();
+  check_marks_agree();
   check_index_agrees();
   wm_zone_substract();
   check_invariants();
@@ -176,6 +202,7 @@ void split(FuzzedDataProvider& data) {
                                 0,
                                 data.ConsumeIntegralInRange<int16_t>(0, INT16_MAX),
                                 data.ConsumeIntegralInRange<int16_t>(0, INT16_MAX),
+                                0,
                                 nullptr};
   wm_zone_entry* zone = &wm->zone_list[i];
   if (!wm_zone_overlap(*zone, rectangle)) return;

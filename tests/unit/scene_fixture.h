@@ -29,8 +29,13 @@ inline std::vector<ZoneRect> zones() {
 }
 
 inline void add_zone(int x, int y, int width, int height, wm_object_entry* object = nullptr) {
-  const wm_zone_entry zone{static_cast<int16_t>(x),     static_cast<int16_t>(y),      0,
-                           static_cast<int16_t>(width), static_cast<int16_t>(height), object};
+  const wm_zone_entry zone{static_cast<int16_t>(x),
+                           static_cast<int16_t>(y),
+                           0,
+                           static_cast<int16_t>(width),
+                           static_cast<int16_t>(height),
+                           0,
+                           object};
   wm_zone_insert(&zone, object != nullptr);
 }
 

@@ -54,7 +54,7 @@ TEST_F(ZoneInsert, TakesTheObjectOnlyFromAZoneAndOnlyWhenAsked) {
   wm_object_entry* window = object(-5, 10, 20, 20, opaque, 0xff000000);
   window->z = 4;
   wm_zone_insert(window, true);
-  const wm_zone_entry assigned{1, 2, 3, 4, 5, window};
+  const wm_zone_entry assigned{1, 2, 3, 4, 5, 0, window};
   wm_zone_insert(&assigned, true);
   wm_zone_insert(&assigned, false);
   EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 10, 15, 20}, {1, 2, 4, 5, window}, {1, 2, 4, 5}}));

@@ -26,11 +26,14 @@ TEST_F(ZoneScan, FindsTheSameFirstOverlapAsTheScalarSearch) {
                             int16_t(size(random) / 10 * 10));
       }
       for (uint64_t skip = 0; skip <= wm->zone_count; ++skip) {
-        const wm_zone_entry rectangle =
-            skip < wm->zone_count
-                ? wm->zone_list[skip]
-                : wm_zone_entry{int16_t(x(random)),    int16_t(y(random)),    0,
-                                int16_t(size(random)), int16_t(size(random)), nullptr};
+        const wm_zone_entry rectangle = skip < wm->zone_count ? wm->zone_list[skip]
+                                                              : wm_zone_entry{int16_t(x(random)),
+                                                                              int16_t(y(random)),
+                                                                              0,
+                                                                              int16_t(size(random)),
+                                                                              int16_t(size(random)),
+                                                                              0,
+                                                                              nullptr};
         const uint64_t expected = wm_zone_first_overlap_scalar(rectangle, skip);
         ASSERT_EQ(wm_zone_first_overlap(rectangle, skip), expected)
             << "count " << wm->zone_count << " skip " << skip;
@@ -50,7 +53,7 @@ TEST_F(ZoneScan, TheScalarSearchFollowsTheOverlapTest) {
   const wm_zone_entry rectangle = wm->zone_list[1];
   EXPECT_EQ(wm_zone_first_overlap_scalar(rectangle, 1), 2u);
   EXPECT_EQ(wm_zone_first_overlap(rectangle, 1), 2u);
-  const wm_zone_entry nowhere{60, 60, 0, 5, 5, nullptr};
+  const wm_zone_entry nowhere{60, 60, 0, 5, 5, 0, nullptr};
   EXPECT_EQ(wm_zone_first_overlap(nowhere, 4), 4u);
 }
 

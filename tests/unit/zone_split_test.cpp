@@ -23,10 +23,10 @@ TEST_F(ZoneSplit, OverlapNeedsASharedPixel) {
       {{9, 9, 1, 1}, {0, 0, 10, 10}, true},      // the last pixel
   };
   for (const Case& c : cases) {
-    const wm_zone_entry a{int16_t(c.a.x),     int16_t(c.a.y),      0,
-                          int16_t(c.a.width), int16_t(c.a.height), nullptr};
-    const wm_zone_entry b{int16_t(c.b.x),     int16_t(c.b.y),      0,
-                          int16_t(c.b.width), int16_t(c.b.height), nullptr};
+    const wm_zone_entry a{
+        int16_t(c.a.x), int16_t(c.a.y), 0, int16_t(c.a.width), int16_t(c.a.height), 0, nullptr};
+    const wm_zone_entry b{
+        int16_t(c.b.x), int16_t(c.b.y), 0, int16_t(c.b.width), int16_t(c.b.height), 0, nullptr};
     EXPECT_EQ(wm_zone_overlap(a, b), c.overlap) << c.a << " " << c.b;
     EXPECT_EQ(wm_zone_overlap(b, a), c.overlap) << c.b << " " << c.a;
   }
@@ -144,7 +144,7 @@ TEST_F(ZoneSplit, WithoutRoomForThePiecesTheListBecomesTheWholeScreen) {
   screen(100, 80);
   wm->zone_count = wm_zone_capacity - 3;
   for (uint64_t i = 0; i < wm->zone_count; ++i) {
-    wm->zone_list[i] = wm_zone_entry{int16_t(i % 50), 10, 0, 40, 1, nullptr};
+    wm->zone_list[i] = wm_zone_entry{int16_t(i % 50), 10, 0, 40, 1, 0, nullptr};
   }
   wm_zone_substract();
   EXPECT_EQ(zones(), (std::vector<ZoneRect>{{0, 0, 100, 80}}));

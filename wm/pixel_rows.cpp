@@ -10,9 +10,8 @@ namespace {
 constexpr uint32_t alpha_bits = 0xff000000u;
 constexpr uint32_t colour_bits = 0x00ffffffu;
 
-// The rule for one pixel, in the form the vectoriser takes: every lane is selected from the
-// source, the old value or the blend. Where the colour library's blend is visible to the compiler
-// (a link-time optimised build) its body is vectorised with the rest; elsewhere the call stays
+// A short chunk, pixel by pixel: where the colour library's blend is visible to the compiler (a
+// link-time optimised build) its body is vectorised with the selection; elsewhere the call stays
 // behind the test and is made for the translucent pixels only.
 __attribute__((always_inline)) inline void compose_span(uint32_t* __restrict destination,
                                                         const uint32_t* __restrict source,
@@ -24,6 +23,15 @@ __attribute__((always_inline)) inline void compose_span(uint32_t* __restrict des
     const uint32_t below = destination[c];
     destination[c] = alpha == 255 ? pixel : alpha == 0 ? below : lib_color_blend(below, pixel);
   }
+}
+
+// A chunk whose pixels are all one translucent colour, such as the resize shade's: the colour's
+// share of each blend is the same for every pixel, and the compiler, given the library's blend,
+// works it out once and leaves the background's share alone in the loop, with no selection.
+__attribute__((always_inline)) inline void compose_uniform(uint32_t* __restrict destination,
+                                                           int32_t width, uint32_t colour) {
+#pragma GCC unroll 1
+  for (int32_t c = 0; c < width; ++c) destination[c] = lib_color_blend(destination[c], colour);
 }
 
 void compose_row_scalar(uint32_t* destination, const uint32_t* source, int32_t width) {
@@ -42,15 +50,44 @@ void sync_row_scalar(uint32_t* destination, const uint32_t* source, int32_t widt
   for (int32_t c = 0; c < width; ++c) destination[c] = source[c] & colour_bits;
 }
 
+// The wide chunks of a row that are neither all opaque nor all clear, gathered while they follow
+// each other and handed to the colour library as one run, which it blends in vectors.
+struct pending_run {
+  int32_t start = 0;
+  int32_t end = 0;
+};
+
+__attribute__((always_inline)) inline void send(pending_run& run, uint32_t* destination,
+                                                const uint32_t* source) {
+  if (run.end > run.start) {
+    lib_color_blend_span(destination + run.start, source + run.start,
+                         uint64_t(run.end - run.start));
+  }
+  run.start = run.end;
+}
+
+__attribute__((always_inline)) inline void extend(pending_run& run, int32_t c, int32_t length,
+                                                  uint32_t* destination, const uint32_t* source) {
+  if (run.end != c) {
+    send(run, destination, source);
+    run.start = c;
+  }
+  run.end = c + length;
+}
+
 // Windows are mostly opaque, the cursor's and the shade's surroundings mostly clear: a chunk of
-// pixels that is all one or the other is copied or skipped whole, and any other chunk is composed
-// by the span, which the vectoriser turns into whole vectors since a chunk is a multiple of their
-// width. Long chunks keep the tests cheap on wide rows; short ones catch the runs of narrow zones
-// and row ends. A client may draw into its pixels meanwhile, so a chunk is read from its pixels
-// once, into registers: the copy and the span take what the test saw, and no pixel written between
-// the two is copied with its alpha ignored.
+// pixels that is all one or the other is copied or skipped whole. A wide chunk of anything else
+// joins a run for the colour library; a short one is composed by the span, which the vectoriser
+// turns into whole vectors since a chunk is a multiple of their width. Long chunks keep the tests
+// cheap on wide rows; short ones catch the runs of narrow zones and row ends. A client may draw
+// into its pixels meanwhile, so a short chunk is read from its pixels once, into registers: the
+// copy and the span take what the test saw, and no pixel written between the two is copied with
+// its alpha ignored. The library reads a run once more and composes each pixel by what it read.
+enum class chunk_kind : uint8_t { done, mixed };
+inline constexpr int32_t wide_chunk = 32;
+
 template <int32_t chunk>
-void compose_chunk_sse2(uint32_t* destination, const uint32_t* source) {
+chunk_kind compose_chunk_sse2(uint32_t* destination, const uint32_t* source) {
   constexpr int32_t vectors = chunk / 4;
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(alpha_bits));
   __m128i read[vectors];
@@ -65,20 +102,30 @@ void compose_chunk_sse2(uint32_t* destination, const uint32_t* source) {
     for (int32_t k = 0; k < vectors; ++k) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * k), read[k]);
     }
-    return;
+    return chunk_kind::done;
   }
   const __m128i any_alpha = _mm_and_si128(any, alpha);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(any_alpha, _mm_setzero_si128())) == 0xffff) return;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(any_alpha, _mm_setzero_si128())) == 0xffff) {
+    return chunk_kind::done;
+  }
+  if constexpr (chunk >= wide_chunk) return chunk_kind::mixed;
   alignas(16) uint32_t pixels[chunk];
   for (int32_t k = 0; k < vectors; ++k) {
     _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 4 * k), read[k]);
   }
   compose_span(destination, pixels, chunk);
+  return chunk_kind::done;
 }
 
 void compose_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width) {
+  pending_run run;
   int32_t c = 0;
-  for (; c + 32 <= width; c += 32) compose_chunk_sse2<32>(destination + c, source + c);
+  for (; c + 32 <= width; c += 32) {
+    if (compose_chunk_sse2<32>(destination + c, source + c) == chunk_kind::mixed) {
+      extend(run, c, 32, destination, source);
+    }
+  }
+  send(run, destination, source);
   for (; c + 4 <= width; c += 4) compose_chunk_sse2<4>(destination + c, source + c);
   if (c < width) compose_row_scalar(destination + c, source + c, width - c);
 }
@@ -94,30 +141,42 @@ void sync_row_sse2(uint32_t* destination, const uint32_t* source, int32_t width)
 }
 
 template <int32_t chunk>
-__attribute__((target("avx2"), always_inline)) inline void compose_chunk_avx2(
+__attribute__((target("avx2"), always_inline)) inline chunk_kind compose_chunk_avx2(
     uint32_t* destination, const uint32_t* source) {
   constexpr int32_t vectors = chunk / 8;
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_bits));
   __m256i read[vectors];
-  __m256i all = alpha;
-  __m256i any = _mm256_setzero_si256();
-  for (int32_t k = 0; k < vectors; ++k) {
+  read[0] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
+  __m256i all = read[0];
+  __m256i any = read[0];
+  for (int32_t k = 1; k < vectors; ++k) {
     read[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 8 * k));
     all = _mm256_and_si256(all, read[k]);
     any = _mm256_or_si256(any, read[k]);
   }
-  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(all, alpha)) == -1) {
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha)) == -1) {
     for (int32_t k = 0; k < vectors; ++k) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + 8 * k), read[k]);
     }
-    return;
+    return chunk_kind::done;
   }
-  if (_mm256_testz_si256(any, alpha)) return;
+  if (_mm256_testz_si256(any, alpha)) return chunk_kind::done;
+  if constexpr (chunk >= wide_chunk) {
+    // Every pixel the same when each bit is set in all of them or in none; then the one colour
+    // is translucent, since the chunk is neither all opaque nor all clear.
+    const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(all));
+    const __m256i same =
+        _mm256_and_si256(_mm256_cmpeq_epi32(all, any), _mm256_cmpeq_epi32(all, first));
+    if (_mm256_movemask_epi8(same) != -1) return chunk_kind::mixed;
+    compose_uniform(destination, chunk, uint32_t(_mm256_cvtsi256_si32(all)));
+    return chunk_kind::done;
+  }
   alignas(32) uint32_t pixels[chunk];
   for (int32_t k = 0; k < vectors; ++k) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(pixels + 8 * k), read[k]);
   }
   compose_span(destination, pixels, chunk);
+  return chunk_kind::done;
 }
 
 // The rows of a small zone such as the cursor's are a chunk or two each: the row kernels are
@@ -126,16 +185,22 @@ __attribute__((target("avx2"), always_inline)) inline void compose_chunk_avx2(
 __attribute__((target("avx2"), always_inline)) inline void compose_row_avx2(uint32_t* destination,
                                                                             const uint32_t* source,
                                                                             int32_t width) {
+  pending_run run;
   int32_t c = 0;
-  for (; c + 64 <= width; c += 64) compose_chunk_avx2<64>(destination + c, source + c);
+  for (; c + 64 <= width; c += 64) {
+    if (compose_chunk_avx2<64>(destination + c, source + c) == chunk_kind::mixed) {
+      extend(run, c, 64, destination, source);
+    }
+  }
+  send(run, destination, source);
   for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
   if (c < width) compose_row_sse2(destination + c, source + c, width - c);
 }
 
 // The same chunks where AVX-512 is there: the vectoriser then builds the composing span from its
 // shorter sequences (compares into mask registers, three-way logic) on the same 256-bit vectors.
-// GCC would build the span from 512-bit vectors here, which measured a quarter slower on the mixed
-// fill than the 256-bit ones; clang takes no vector width in the attribute.
+// GCC would build the span from 512-bit vectors here, which measured a quarter slower on mixed
+// chunks than the 256-bit ones; clang takes no vector width in the attribute.
 #if defined(__clang__)
 #define WM_AVX512_TARGET "avx2,avx512f,avx512vl,avx512bw,avx512dq"
 #else
@@ -143,10 +208,7 @@ __attribute__((target("avx2"), always_inline)) inline void compose_row_avx2(uint
 #endif
 __attribute__((target(WM_AVX512_TARGET), always_inline)) inline void compose_row_avx512(
     uint32_t* destination, const uint32_t* source, int32_t width) {
-  int32_t c = 0;
-  for (; c + 64 <= width; c += 64) compose_chunk_avx2<64>(destination + c, source + c);
-  for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
-  if (c < width) compose_row_sse2(destination + c, source + c, width - c);
+  compose_row_avx2(destination, source, width);
 }
 
 __attribute__((target("avx2"), always_inline)) inline void sync_row_avx2(uint32_t* destination,

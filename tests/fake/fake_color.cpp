@@ -15,3 +15,16 @@ uint32_t lib_color_blend(uint32_t background, uint32_t foreground) {
   const uint32_t out_alpha = alpha + (background_alpha * (255 - alpha) + 127) / 255;
   return result | out_alpha << 24;
 }
+
+// Pixel by pixel through the blend above, so that its count shows every blend a composed run made.
+void lib_color_blend_span(uint32_t* background, const uint32_t* foreground, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint32_t pixel = foreground[i];
+    const uint32_t alpha = pixel >> 24;
+    if (alpha == 255) {
+      background[i] = pixel;
+    } else if (alpha != 0) {
+      background[i] = lib_color_blend(background[i], pixel);
+    }
+  }
+}

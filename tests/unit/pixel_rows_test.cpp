@@ -126,6 +126,53 @@ TEST(PixelRows, LongRowsOfOneKindWithOneStrayPixelMatchTheScalarOne) {
   }
 }
 
+// Rows of one translucent colour, as the resize shade paints them, with a pixel of another kind
+// or one bit apart at places that fall at the start, the end or the middle of a wide chunk.
+TEST(PixelRows, RowsOfOneTranslucentColourMatchTheScalarOneAndBlendEachPixelOnce) {
+  const std::vector<wm_pixel_rows_kernels> all = kernels();
+  fake::reset();
+  lib_color_blend(0, 0x80000000);
+  const bool counted = fake::platform().blend_calls == 1;
+  std::mt19937 random(41);
+  // At -1 no stray; at -2 every eighth pixel, the same lane of every vector.
+  struct Stray {
+    int at;
+    uint32_t pixel;  // 0: the colour with its lowest bit flipped
+  };
+  const Stray strays[] = {{-1, 0},          {-2, 0},          {0, 0},   {63, 0},
+                          {64, 0xff00ff00}, {70, 0x00123456}, {100, 0}, {127, 0x7f000000}};
+  for (uint32_t colour : {0x208ab256u, 0x01000000u, 0xfeffffffu}) {
+    for (int width : {64, 65, 128, 200, 1031}) {
+      for (const Stray& stray : strays) {
+        if (stray.at >= width) continue;
+        std::vector<uint32_t> source(size_t(width) * 2, colour);
+        const uint32_t other = stray.pixel == 0 ? colour ^ 1 : stray.pixel;
+        if (stray.at >= 0) source[size_t(stray.at) + size_t(width)] = other;
+        for (size_t i = 3; stray.at == -2 && i < source.size(); i += 8) source[i] = other;
+        const auto translucent = std::count_if(source.begin(), source.end(), [](uint32_t p) {
+          return (p >> 24) != 0 && (p >> 24) != 255;
+        });
+        const std::vector<uint32_t> start = pixels(random, source.size());
+        std::vector<uint32_t> expected = start;
+        all.front().compose(expected.data(), uint64_t(width), source.data(), uint64_t(width), width,
+                            2);
+        for (const wm_pixel_rows_kernels& kernel : all) {
+          std::vector<uint32_t> got = start;
+          fake::platform().blend_calls = 0;
+          kernel.compose(got.data(), uint64_t(width), source.data(), uint64_t(width), width, 2);
+          ASSERT_EQ(got, expected) << kernel.name << std::hex << " colour " << colour << std::dec
+                                   << " width " << width << " stray at " << stray.at;
+          if (counted) {
+            EXPECT_EQ(fake::platform().blend_calls, uint64_t(translucent))
+                << kernel.name << " width " << width << " stray at " << stray.at;
+          }
+        }
+      }
+    }
+  }
+  fake::reset();
+}
+
 TEST(PixelRows, EveryKernelBlendsEachTranslucentPixelOnceAndNoOther) {
   fake::reset();
   lib_color_blend(0, 0x80000000);

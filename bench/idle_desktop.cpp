@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -377,10 +378,14 @@ void idle_pause(std::mt19937& random) {
   std::this_thread::sleep_for(std::chrono::microseconds(30000 + random() % 30000));
 }
 
+// Watches without a pause, yet gives its processor away at every look: a process woken by the
+// input that was just injected may be placed on the injecting thread's processor, and would
+// otherwise wait for this thread's time slice to run out (about 3 ms) before it runs.
 bool wait_for(const std::function<bool()>& condition, steady::duration longest) {
   const steady::time_point end = steady::now() + longest;
   while (!condition()) {
     if (steady::now() > end) return false;
+    sched_yield();
   }
   return true;
 }
@@ -422,7 +427,7 @@ void measure_pointer(benchmark::State& state, bool windowed) {
   live.move_to(spot_a_x, spot_a_y);
   std::this_thread::sleep_for(100ms);
   std::mt19937 random(7);
-  latencies to_framebuffer, to_first_frame, to_window;
+  latencies to_framebuffer, to_first_frame, to_window, presentation;
   for (int sample = 0; sample < latency_samples(); ++sample) {
     const bool to_b = sample % 2 == 0;
     const int x = to_b ? spot_b_x : spot_a_x, y = to_b ? spot_b_y : spot_a_y;
@@ -446,13 +451,14 @@ void measure_pointer(benchmark::State& state, bool windowed) {
     to_framebuffer.add(drawn - injected);
     to_first_frame.add((woke ? *woke : drawn) - injected);
     if (!windowed) continue;
-    // The first presentation that looked at the framebuffer after the injection and uploaded
-    // rows of the cursor's new place.
-    std::optional<steady::time_point> presented;
+    // The first presentation that looked at the framebuffer after the injection and showed rows
+    // of the cursor's new place; and how long the presentation itself took, from its look.
+    std::optional<bench::live_machine::presentation_time> presented;
     if (wait_for(
             [&] { return (presented = live.presented(injected, y, y + watched_side)).has_value(); },
             2s)) {
-      to_window.add(*presented - injected);
+      to_window.add(presented->end - injected);
+      presentation.add(presented->end - presented->look);
     } else {
       ++to_window.missed;
     }
@@ -462,6 +468,7 @@ void measure_pointer(benchmark::State& state, bool windowed) {
   state.counters["framebuffer_missed"] = to_framebuffer.missed;
   if (windowed) {
     to_window.report(state, "window");
+    presentation.report(state, "presentation");
     state.counters["window_missed"] = to_window.missed;
   }
   if (windowed) unsetenv("DISPLAY");

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "display.h"
+#include "fds.h"
 #include "kernel.h"
 #include "presenter.h"
 #include "process_table.h"
@@ -63,13 +64,14 @@ void live_machine::set_buttons(uint8_t buttons) {
   if (write(input_event_, &one, sizeof one) < 0) return;
 }
 
-std::optional<clock::time_point> live_machine::presented(clock::time_point after, int first,
-                                                         int end) const {
+std::optional<live_machine::presentation_time> live_machine::presented(clock::time_point after,
+                                                                       int first, int end) const {
   std::lock_guard hold(presented_lock_);
   for (const presentation_record& record : presented_) {
     if (record.look < after) continue;
     for (const machine::screen_band& band : record.bands) {
-      if (band.y < end && first < band.y + band.height) return record.end;
+      if (band.y < end && first < band.y + band.height)
+        return presentation_time{record.look, record.end};
     }
   }
   return std::nullopt;
@@ -115,11 +117,18 @@ void live_machine::loop(std::vector<std::string> programs, bool windowed) {
   // started "test": they come after it in the cascade of new windows, and above it.
   bool others_started = programs.empty();
 
+  // The virtual server has no user, but may report the pointer inside the new window; its events
+  // are taken first in every turn and after a presentation, as the machine takes them.
+  const auto take_host_events = [&] {
+    std::lock_guard hold(devices_lock_);
+    window.pump(*devices_);
+  };
   while (ready && !stop_.load()) {
-    int timeout = 100;
-    if (windowed) timeout = std::min(timeout, picture.wait_ms(clock::now()));
+    clock::duration timeout = std::chrono::milliseconds(100);
+    if (windowed) timeout = std::min(timeout, picture.wait(clock::now()));
     epoll_event events[32];
-    const int count = epoll_wait(epoll, events, 32, timeout);
+    const int count = machine::wait_for_events(epoll, events, 32, timeout);
+    if (windowed) take_host_events();
     for (int i = 0; i < count; ++i) {
       const uint64_t kind = events[i].data.u64 & 3;
       const uint64_t pid = events[i].data.u64 >> 2;
@@ -150,13 +159,13 @@ void live_machine::loop(std::vector<std::string> programs, bool windowed) {
           picture.turn(framebuffer_, now, drawn, input_changes_.load(std::memory_order_acquire),
                        window.take_redraw_request());
       if (shown.show) {
-        window.present(framebuffer_, shown.bands);
-        std::lock_guard hold(presented_lock_);
-        presented_.push_back({now, clock::now(), shown.bands});
+        window.present(framebuffer_, shown.bands, shown.whole);
+        {
+          std::lock_guard hold(presented_lock_);
+          presented_.push_back({now, clock::now(), shown.bands});
+        }
+        take_host_events();
       }
-      // The virtual server has no user, but may report the pointer inside the new window.
-      std::lock_guard hold(devices_lock_);
-      window.pump(*devices_);
     }
   }
   close(epoll);

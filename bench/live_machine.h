@@ -38,9 +38,13 @@ class live_machine {
   // Input, as the machine injects it.
   void move_to(int x, int y);
   void set_buttons(uint8_t buttons);
-  // When the first presentation of the window that looked at the framebuffer after `after` and
-  // uploaded any of the rows first .. end - 1 ended; nothing while there is none yet.
-  std::optional<clock::time_point> presented(clock::time_point after, int first, int end) const;
+  // The first presentation of the window that looked at the framebuffer after `after` and showed
+  // any of the rows first .. end - 1: when it looked, and when the window showed it; nothing while
+  // there is none yet.
+  struct presentation_time {
+    clock::time_point look, end;
+  };
+  std::optional<presentation_time> presented(clock::time_point after, int first, int end) const;
   // The window manager's frames so far (its samples of the pointer).
   uint64_t frames() const {
     const mlink::mailbox* box = owner_mailbox_.load(std::memory_order_acquire);

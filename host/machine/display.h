@@ -1,4 +1,4 @@
-// The desktop in an SDL window: the framebuffer's changed rows shown when the window manager drew
+// The desktop in an SDL window: the framebuffer's changed parts shown when the window manager drew
 // (see presenter.h), and the host's mouse and keyboard turned into PS/2 input. The host cursor is
 // hidden over the window, where the window manager draws its own. Right Ctrl stands in for the
 // Super key, which host desktops often keep for themselves. The screen is enlarged by a whole
@@ -42,8 +42,9 @@ class display {
   int event_fd() const;
   // True once after the window was uncovered or resized, when it must be drawn whole.
   bool take_redraw_request();
-  // Uploads the rows of the bands and shows the whole picture.
-  void present(const screen& shown, const std::vector<screen_band>& bands);
+  // Shows the bands of the screen, or all of it when whole (the window's pixels were lost or
+  // never drawn); only what is shown is sent to the host's display.
+  void present(const screen& shown, const std::vector<screen_band>& bands, bool whole);
 
  private:
   struct parts;

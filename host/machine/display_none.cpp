@@ -22,6 +22,6 @@ int display::event_fd() const {
 bool display::take_redraw_request() {
   return false;
 }
-void display::present(const screen&, const std::vector<screen_band>&) {}
+void display::present(const screen&, const std::vector<screen_band>&, bool) {}
 
 }  // namespace machine

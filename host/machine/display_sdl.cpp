@@ -71,40 +71,43 @@ int host_event_fd(SDL_Window* window) {
   return -1;
 }
 
-// Only the rows that changed go to the texture; whole rows, which keeps each upload one rectangle.
-void upload_rows(SDL_Texture* texture, const screen& shown, const std::vector<screen_band>& bands) {
-  for (const screen_band& band : bands) {
-    const SDL_Rect rows{0, band.y, shown.width(), band.height};
-    SDL_UpdateTexture(texture, &rows, shown.base() + size_t{band.y} * shown.pitch(),
-                      static_cast<int>(shown.pitch()));
-  }
+// The screen's rectangle in the window's pixels, cut to the window.
+SDL_Rect in_window(const screen_placement& placed, const SDL_Surface& target, int x, int y,
+                   int width, int height) {
+  const SDL_Rect placed_rect{placed.x + x * placed.scale, placed.y + y * placed.scale,
+                             width * placed.scale, height * placed.scale};
+  const SDL_Rect window{0, 0, target.w, target.h};
+  SDL_Rect cut{};
+  if (!SDL_IntersectRect(&placed_rect, &window, &cut)) return {};
+  return cut;
 }
 
 }  // namespace
 
 struct display::parts {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  SDL_Surface* framebuffer = nullptr;  // the screen's pixels as SDL sees them, not a copy
+  SDL_Surface* mark_colour = nullptr;  // one pixel of the damage outlines' red
   int event_fd = -1;
   bool redraw = true;
   const screen* shown = nullptr;
   display_choices choices;
   damage_finder damage;
   damage_marks marks;
+  bool outlines_drawn = false;  // the window shows outlines, which a drawing without them clears
 
-  // Where the screen lies in the renderer's pixels, which are the window's unless the host
+  // Where the screen lies in the window's pixels, which are more than its points when the host
   // display has more pixels than points.
   screen_placement placement() const {
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer, &width, &height);
+    SDL_GetWindowSizeInPixels(window, &width, &height);
     return place_screen(shown->width(), shown->height(), width, height);
   }
 
   screen_point to_screen(int window_x, int window_y) const {
     int window_width = 1, window_height = 1, output_width = 1, output_height = 1;
     SDL_GetWindowSize(window, &window_width, &window_height);
-    SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+    SDL_GetWindowSizeInPixels(window, &output_width, &output_height);
     const int x = window_width > 0 ? window_x * output_width / window_width : window_x;
     const int y = window_height > 0 ? window_y * output_height / window_height : window_y;
     return window_to_screen(placement(), x, y, shown->width(), shown->height());
@@ -129,16 +132,38 @@ struct display::parts {
     if (choices.record) choices.record->screenshot(name, recorder::clock::now());
   }
 
-  void outline_damage(const screen_placement& placed) {
+  // Copies the screen's rectangle into the window's pixels, enlarged by the placement's scale, and
+  // says where in the window it went.
+  SDL_Rect copy(SDL_Surface* target, const screen_placement& placed, int x, int y, int width,
+                int height) {
+    SDL_Rect from{x, y, width, height};
+    SDL_Rect to{placed.x + x * placed.scale, placed.y + y * placed.scale, width * placed.scale,
+                height * placed.scale};
+    if (placed.scale == 1) {
+      SDL_BlitSurface(framebuffer, &from, target, &to);
+    } else {
+      SDL_BlitScaled(framebuffer, &from, target, &to);
+    }
+    return in_window(placed, *target, x, y, width, height);
+  }
+
+  // Each mark's edges, one screen pixel wide, in red that fades with the mark.
+  void outline_damage(SDL_Surface* target, const screen_placement& placed) {
     const auto now = damage_marks::clock::now();
     marks.add(damage.take(shown->base(), shown->pitch(), shown->width(), shown->height()), now);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    for (const damage_marks::mark& mark : marks.live(now)) {
-      SDL_SetRenderDrawColor(renderer, 255, 48, 48, static_cast<Uint8>(255 * mark.left));
-      const SDL_Rect outline{placed.x + mark.rect.x * placed.scale,
-                             placed.y + mark.rect.y * placed.scale, mark.rect.width * placed.scale,
-                             mark.rect.height * placed.scale};
-      SDL_RenderDrawRect(renderer, &outline);
+    const std::vector<damage_marks::mark> live = marks.live(now);
+    outlines_drawn = !live.empty();
+    for (const damage_marks::mark& mark : live) {
+      SDL_SetSurfaceAlphaMod(mark_colour, static_cast<Uint8>(255 * mark.left));
+      const damage_rect& r = mark.rect;
+      const damage_rect edges[] = {{r.x, r.y, r.width, 1},
+                                   {r.x, r.y + r.height - 1, r.width, 1},
+                                   {r.x, r.y, 1, r.height},
+                                   {r.x + r.width - 1, r.y, 1, r.height}};
+      for (const damage_rect& edge : edges) {
+        SDL_Rect to = in_window(placed, *target, edge.x, edge.y, edge.width, edge.height);
+        if (!SDL_RectEmpty(&to)) SDL_BlitScaled(mark_colour, nullptr, target, &to);
+      }
     }
   }
 };
@@ -152,8 +177,8 @@ bool display::available() {
 display::display() : parts_(std::make_unique<parts>()) {}
 
 display::~display() {
-  if (parts_->texture) SDL_DestroyTexture(parts_->texture);
-  if (parts_->renderer) SDL_DestroyRenderer(parts_->renderer);
+  if (parts_->mark_colour) SDL_FreeSurface(parts_->mark_colour);
+  if (parts_->framebuffer) SDL_FreeSurface(parts_->framebuffer);
   if (parts_->window) SDL_DestroyWindow(parts_->window);
   if (parts_->window) SDL_Quit();
 }
@@ -184,18 +209,28 @@ bool display::open(const screen& shown, const display_choices& choices) {
   parts_->window =
       SDL_CreateWindow("Merul", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        shown.width() * scale, shown.height() * scale, SDL_WINDOW_RESIZABLE);
+  // On X the window's own pixels are a shared-memory image that the server copies from, rect by
+  // rect, in a tenth of a millisecond; the alternative, a texture drawn and swapped whole, costs
+  // 4 to 10 ms a presentation with a software rasteriser. Elsewhere SDL chooses.
+  if (strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  // The window manager's pixels are 0x..RRGGBB, the top byte not alpha: it is ignored.
+  parts_->framebuffer = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(shown.base()), shown.width(), shown.height(), 32,
+      static_cast<int>(shown.pitch()), SDL_PIXELFORMAT_RGB888);
+  parts_->mark_colour = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGB888);
+  if (parts_->mark_colour != nullptr) {
+    SDL_FillRect(parts_->mark_colour, nullptr,
+                 SDL_MapRGB(parts_->mark_colour->format, 255, 48, 48));
+    SDL_SetSurfaceBlendMode(parts_->mark_colour, SDL_BLENDMODE_BLEND);
+  }
   if (parts_->window != nullptr) {
     // Below 1:1 a screen pixel would have to be dropped.
     SDL_SetWindowMinimumSize(parts_->window, shown.width(), shown.height());
-    parts_->renderer = SDL_CreateRenderer(parts_->window, -1, 0);
   }
-  if (parts_->renderer != nullptr) {
-    // Whole-factor scaling with the nearest pixel: every screen pixel a sharp square.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    parts_->texture = SDL_CreateTexture(parts_->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, shown.width(), shown.height());
-  }
-  if (parts_->texture == nullptr) {
+  if (parts_->window == nullptr || parts_->framebuffer == nullptr ||
+      parts_->mark_colour == nullptr || SDL_GetWindowSurface(parts_->window) == nullptr) {
     fprintf(stderr, "machine: cannot make a window on %s (%s)\n", names.c_str(), SDL_GetError());
     return false;
   }
@@ -270,25 +305,34 @@ int display::event_fd() const {
 }
 
 bool display::take_redraw_request() {
-  // Fading outlines of the damage are drawn anew until they are gone.
+  // Fading outlines of the damage are drawn anew until they are gone, and once more without them.
   bool asked = parts_->redraw;
-  if (parts_->choices.show_damage && !parts_->marks.live(damage_marks::clock::now()).empty()) {
+  if (parts_->choices.show_damage &&
+      (parts_->outlines_drawn || !parts_->marks.live(damage_marks::clock::now()).empty())) {
     asked = true;
   }
   parts_->redraw = false;
   return asked;
 }
 
-void display::present(const screen& shown, const std::vector<screen_band>& bands) {
-  upload_rows(parts_->texture, shown, bands);
-  const screen_placement placed = parts_->placement();
-  // The bars around the screen are black.
-  SDL_SetRenderDrawColor(parts_->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(parts_->renderer);
-  const SDL_Rect target{placed.x, placed.y, placed.width, placed.height};
-  SDL_RenderCopy(parts_->renderer, parts_->texture, nullptr, &target);
-  if (parts_->choices.show_damage) parts_->outline_damage(placed);
-  SDL_RenderPresent(parts_->renderer);
+void display::present(const screen& shown, const std::vector<screen_band>& bands, bool whole) {
+  // A new surface after every resize; its pixels are then undefined until drawn whole.
+  SDL_Surface* target = SDL_GetWindowSurface(parts_->window);
+  if (target == nullptr) return;
+  const screen_placement placed = place_screen(shown.width(), shown.height(), target->w, target->h);
+  if (whole || parts_->choices.show_damage) {
+    // The bars around the screen are black.
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    parts_->copy(target, placed, 0, 0, shown.width(), shown.height());
+    if (parts_->choices.show_damage) parts_->outline_damage(target, placed);
+    SDL_UpdateWindowSurface(parts_->window);
+    return;
+  }
+  std::vector<SDL_Rect> changed;
+  for (const screen_band& band : bands) {
+    changed.push_back(parts_->copy(target, placed, band.x, band.y, band.width, band.height));
+  }
+  SDL_UpdateWindowSurfaceRects(parts_->window, changed.data(), static_cast<int>(changed.size()));
 }
 
 }  // namespace machine

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/epoll.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <chrono>
 
 namespace machine {
 
@@ -13,6 +17,16 @@ inline int lift_fd(int fd) {
   const int lifted = fcntl(fd, F_DUPFD_CLOEXEC, 10);
   close(fd);
   return lifted;
+}
+
+// Waits for events at most `longest`, to the microsecond where epoll's own timeout would round to
+// whole milliseconds.
+inline int wait_for_events(int epoll, epoll_event* events, int count,
+                           std::chrono::nanoseconds longest) {
+  if (longest < std::chrono::nanoseconds::zero()) longest = std::chrono::nanoseconds::zero();
+  const timespec timeout{static_cast<time_t>(longest.count() / 1000000000),
+                         static_cast<long>(longest.count() % 1000000000)};
+  return epoll_pwait2(epoll, events, count, &timeout, nullptr);
 }
 
 }  // namespace machine

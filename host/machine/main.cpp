@@ -33,7 +33,7 @@ namespace {
 using std::chrono::milliseconds;
 
 // Without a descriptor for the display's events, the loop looks for them this often.
-constexpr int display_poll_ms = 2;
+constexpr milliseconds display_poll{2};
 
 enum : uint64_t { tag_socket = 0, tag_pidfd = 1, tag_signal = 2, tag_display = 3 };
 
@@ -172,16 +172,27 @@ int run(const options& chosen) {
   const clock::time_point started = clock::now();
   int result = 0;
   bool running = true;
+  // The host's input goes in first in every turn, before the processes' packets are served and
+  // the screen is shown, so that the window manager is woken as soon as the loop is; and again
+  // after a presentation, which may have read host events off the connection where the loop's
+  // wait does not see them. A closed window is an ordinary end.
+  const auto take_host_events = [&] {
+    if (running && !window.pump(devices)) {
+      result = 0;
+      running = false;
+    }
+  };
   while (running) {
     // With a window, the presenter says when to look again (and the display's events wake the
     // loop); a script checks its waits; otherwise only the processes wake the machine.
-    int timeout = scripted ? 1 : 100;
+    clock::duration timeout = scripted ? milliseconds(1) : milliseconds(100);
     if (windowed) {
-      timeout = std::min(timeout, picture.wait_ms(clock::now()));
-      if (display_events < 0) timeout = std::min(timeout, display_poll_ms);
+      timeout = std::min(timeout, picture.wait(clock::now()));
+      if (display_events < 0) timeout = std::min<clock::duration>(timeout, display_poll);
     }
     epoll_event events[32];
-    const int ready = epoll_wait(epoll, events, 32, timeout);
+    const int ready = wait_for_events(epoll, events, 32, timeout);
+    if (windowed) take_host_events();
     for (int i = 0; i < ready; ++i) {
       const uint64_t kind = events[i].data.u64 & 3;
       const uint64_t pid = events[i].data.u64 >> 2;
@@ -194,7 +205,7 @@ int run(const options& chosen) {
         }
         continue;
       }
-      if (kind == tag_display) continue;  // taken by the pump below
+      if (kind == tag_display) continue;  // taken above
       process* source = processes.find(pid);
       if (source == nullptr) continue;
       // A process that ended may have left packets behind; they are served first.
@@ -221,12 +232,9 @@ int run(const options& chosen) {
     if (windowed) {
       const presentation shown = picture.turn(framebuffer, now, owner_frames_drawn(),
                                               devices.changes(), window.take_redraw_request());
-      if (shown.show) window.present(framebuffer, shown.bands);
-      // After the presentation, which may have read host events off the connection. A closed
-      // window is an ordinary end.
-      if (!window.pump(devices)) {
-        result = 0;
-        running = false;
+      if (shown.show) {
+        window.present(framebuffer, shown.bands, shown.whole);
+        take_host_events();
       }
       if (record) record->tick(now);
     }

@@ -2,7 +2,8 @@
 # The desktop in a real SDL window on a virtual X server, driven by host mouse and keyboard events:
 # the host pointer moves the cursor, every key reaches the client under it, Right Ctrl is Super,
 # and closing the window ends the machine with status 0. Each step waits for the session's
-# screenshot that says the previous one has been seen.
+# screenshot that says the previous one has been seen; while the pointer moves, also for the window
+# to show exactly that screen: what changed reaches the window, and nothing else is drawn there.
 set -euo pipefail
 if [ -z "${WINDOW_INPUT_ON_XVFB:-}" ]; then
   # A virtual server of its own, whatever display the developer has.
@@ -11,6 +12,7 @@ if [ -z "${WINDOW_INPUT_ON_XVFB:-}" ]; then
 fi
 machine=$1
 output=$2
+window_matches=$3
 here=$(dirname "$0")
 rm -rf "$output"
 mkdir -p "$output"
@@ -29,10 +31,13 @@ await() {
 running=$!
 window=$(timeout 20 xdotool search --sync --name '^Merul$' | head -1)
 await ready.png
+"$window_matches" "$window" "$output/ready.png"
 xdotool mousemove --window "$window" 600 500
 await moved.png
+"$window_matches" "$window" "$output/moved.png"
 xdotool mousemove --window "$window" 200 200
 await over-test.png
+"$window_matches" "$window" "$output/over-test.png"
 xdotool key a
 xdotool type ";b'c[d]e\\f\`g"
 xdotool key KP_1 KP_Enter KP_Divide Print Menu Num_Lock Scroll_Lock

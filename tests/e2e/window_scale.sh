@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-factor scaling in a real window on a virtual X server: --scale 2, then a resize that leaves
-# bars around the screen; the host pointer is mapped to the screen pixel under it both times. The
-# damage outlines are on all along, drawn by the machine over the window only.
+# bars around the screen; the host pointer is mapped to the screen pixel under it both times, and
+# each time the window comes to show exactly the screen, its bars black. The damage outlines are on
+# all along, drawn by the machine over the window only, and gone from it once they have faded.
 set -euo pipefail
 if [ -z "${WINDOW_SCALE_ON_XVFB:-}" ]; then
   export WINDOW_SCALE_ON_XVFB=1
@@ -9,6 +10,7 @@ if [ -z "${WINDOW_SCALE_ON_XVFB:-}" ]; then
 fi
 machine=$1
 output=$2
+window_matches=$3
 script=$(dirname "$0")/window/scale_input.script
 rm -rf "$output"
 mkdir -p "$output"
@@ -32,9 +34,17 @@ if [ "$size" != 2048x1536 ]; then
   exit 1
 fi
 await ready.png
+"$window_matches" "$window" "$output/ready.png"
 xdotool mousemove --window "$window" 1200 1000
 await moved.png
+"$window_matches" "$window" "$output/moved.png"
+# Wholly on the server's screen, whose pixels are all it keeps of a window.
+xdotool windowmove --sync "$window" 0 0
 xdotool windowsize --sync "$window" 3100 2000
 xdotool mousemove --window "$window" 1126 1032
+await letterboxed.png
+"$window_matches" "$window" "$output/letterboxed.png"
+# The session ends once it has seen the pointer leave.
+xdotool mousemove --window "$window" 726 632
 wait "$running"
 trap - EXIT

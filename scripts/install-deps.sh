@@ -17,7 +17,7 @@ run_packages=(build-essential binutils pkgconf cmake ninja-build libsdl2-dev lib
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libtinyobjloader-dev
   clang lld libclang-rt-14-dev llvm
-  qemu-system-x86 python3 python3-pil xvfb xauth xdotool console-setup-linux
+  qemu-system-x86 python3 python3-pil xvfb xauth xdotool libx11-dev console-setup-linux
 )
 
 case $purpose in

@@ -378,14 +378,17 @@ void idle_pause(std::mt19937& random) {
   std::this_thread::sleep_for(std::chrono::microseconds(30000 + random() % 30000));
 }
 
-// Watches without a pause, yet gives its processor away at every look: a process woken by the
-// input that was just injected may be placed on the injecting thread's processor, and would
-// otherwise wait for this thread's time slice to run out (about 3 ms) before it runs.
+// Looks every 20 µs and sleeps in between. A process woken by the input that was just injected is
+// placed on the injecting thread's processor, this one's, as the machine's own loop would have it;
+// but the machine's loop then sleeps, and a watch that only yielded kept the processor: the woken
+// process waited, in about one sample of a hundred, for this thread's time slice to run out (about
+// 3 ms). The look's own resolution, 20 µs and the timer's slack, only adds to what is measured.
 bool wait_for(const std::function<bool()>& condition, steady::duration longest) {
   const steady::time_point end = steady::now() + longest;
+  const timespec look{0, 20000};
   while (!condition()) {
     if (steady::now() > end) return false;
-    sched_yield();
+    nanosleep(&look, nullptr);
   }
   return true;
 }

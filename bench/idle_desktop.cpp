@@ -272,6 +272,12 @@ void IdleDesktopWindow(benchmark::State& state) {
   }
 }
 
+// The processor time, user and system, that an ended child used, in seconds.
+double processor_seconds(const rusage& used) {
+  return static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+         static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+}
+
 // The floor under any loop that sleeps a millisecond a turn: a process that does nothing else,
 // measured on the same machine in the same run.
 void SleepLoopReference(benchmark::State& state) {
@@ -290,9 +296,7 @@ void SleepLoopReference(benchmark::State& state) {
     rusage used{};
     wait4(child, nullptr, 0, &used);
     const double elapsed = seconds_since(began);
-    const double seconds = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
-                           static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
-    state.counters["core_percent"] = seconds / elapsed * 100;
+    state.counters["core_percent"] = processor_seconds(used) / elapsed * 100;
     state.counters["wakeups"] = static_cast<double>(used.ru_nvcsw + used.ru_nivcsw) / elapsed;
   }
 }
@@ -328,9 +332,7 @@ void TickLoopReference(benchmark::State& state) {
     rusage used{};
     wait4(child, nullptr, 0, &used);
     const double elapsed = seconds_since(began);
-    const double seconds = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
-                           static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
-    state.counters["core_percent"] = seconds / elapsed * 100;
+    state.counters["core_percent"] = processor_seconds(used) / elapsed * 100;
   }
 }
 

@@ -37,26 +37,28 @@ void set_up(uint64_t count) {
   wm_zone_index_reserve();
 }
 
+// Times the steps over the damage of `count` rectangles, every iteration from the same zone list:
+// the one set up, or the one `wm_zone` made of it when `assigned`.
+template <typename Steps>
+void time_steps(benchmark::State& state, uint64_t count, bool assigned, Steps steps) {
+  set_up(count);
+  if (assigned) wm_zone();
+  ZoneSnapshot zones;
+  zones.take();
+  for (auto _ : state) {
+    zones.restore();
+    steps();
+  }
+}
+
 void register_zone_steps(uint64_t count) {
   const std::string scene = "f_zones_" + std::to_string(count);
   add(scene + "/wm", [count](benchmark::State& state) {
-    set_up(count);
-    ZoneSnapshot damage;
-    damage.take();
-    for (auto _ : state) {
-      damage.restore();
-      wm_zone();
-    }
+    time_steps(state, count, false, [] { wm_zone(); });
     state.counters["zones"] = double(wm->zone_count);
   });
   add(scene + "/substract", [count](benchmark::State& state) {
-    set_up(count);
-    ZoneSnapshot damage;
-    damage.take();
-    for (auto _ : state) {
-      damage.restore();
-      wm_zone_substract();
-    }
+    time_steps(state, count, false, [] { wm_zone_substract(); });
     state.counters["zones"] = double(wm->zone_count);
   });
   add(scene + "/region", [count](benchmark::State& state) {
@@ -68,45 +70,22 @@ void register_zone_steps(uint64_t count) {
 void register_frame(uint64_t count) {
   const std::string scene = "h_frame_rects_" + std::to_string(count);
   add(scene + "/wm", [count](benchmark::State& state) {
-    set_up(count);
-    ZoneSnapshot damage;
-    damage.take();
-    for (auto _ : state) {
-      damage.restore();
+    time_steps(state, count, false, [] {
       wm_zone();
       wm_fill();
       wm_sync();
-    }
+    });
   });
-  add(scene + "/zones", [count](benchmark::State& state) {
-    set_up(count);
-    ZoneSnapshot damage;
-    damage.take();
-    for (auto _ : state) {
-      damage.restore();
-      wm_zone();
-    }
-  });
+  add(scene + "/zones",
+      [count](benchmark::State& state) { time_steps(state, count, false, [] { wm_zone(); }); });
   add(scene + "/deoverlap", [count](benchmark::State& state) {
-    set_up(count);
-    wm_zone();
-    ZoneSnapshot assigned;
-    assigned.take();
-    for (auto _ : state) {
-      assigned.restore();
-      wm_zone_substract();
-    }
+    time_steps(state, count, true, [] { wm_zone_substract(); });
   });
   add(scene + "/pixels", [count](benchmark::State& state) {
-    set_up(count);
-    wm_zone();
-    ZoneSnapshot assigned;
-    assigned.take();
-    for (auto _ : state) {
-      assigned.restore();
+    time_steps(state, count, true, [] {
       wm_fill();
       wm_sync();
-    }
+    });
   });
   add(scene + "/pixman", [count](benchmark::State& state) {
     set_up(count);

@@ -56,16 +56,13 @@ constexpr uint64_t ticks_between(uint64_t from, uint64_t to, uint64_t lively_unt
   const uint64_t last = tick_at_or_before(to);
   if (last < first) return 0;
   const uint64_t idle_from = first_idle_tick(lively_until);
+  // Ticks first .. lively_end - 1 are lively; every multiple of the stride from there to last
+  // counts too. first is at least 1, and so is lively_end.
   const uint64_t lively_end = idle_from < first      ? first
                               : idle_from > last + 1 ? last + 1
                                                      : idle_from;
-  const uint64_t idle_start = lively_end;
-  // Multiples of the stride in [idle_start, last].
-  const uint64_t idle = idle_start > last
-                            ? 0
-                            : last / idle_tick_stride -
-                                  (idle_start == 0 ? 0 : (idle_start - 1) / idle_tick_stride) +
-                                  (idle_start == 0 ? 1 : 0);
+  const uint64_t idle =
+      lively_end > last ? 0 : last / idle_tick_stride - (lively_end - 1) / idle_tick_stride;
   return (lively_end - first) + idle;
 }
 

@@ -685,6 +685,8 @@ void idle_clock() {
   const uint64_t give_up = now_nanoseconds() + 20 * hosted::nanoseconds_per_second;
   while (lively_until() >= now_nanoseconds() && now_nanoseconds() < give_up) libstd::sleep(1);
   const uint64_t lag = hosted::nanoseconds_per_tick / 2;
+  // From just after an idle tick, so that the next one is a quarter of a second away.
+  libstd::sleep(1);
   const uint64_t before = now_nanoseconds();
   check(lively_until() < before, "the clock idles once nothing happens");
   libstd::sleep(1);

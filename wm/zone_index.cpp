@@ -1,7 +1,8 @@
 #include "zone_index.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
+#include "cpu.h"
 #include "zone.h"
 #include "zone_scan.h"
 
@@ -53,7 +54,7 @@ struct wm_zone_index {
   block blocks[block_capacity];
   uint16_t positions[block_capacity][lanes];  // in the list, of the zones of each block
   cell cells[cell_capacity + 1];              // the last one holds the large zones
-  alignas(16) candidates candidate;
+  alignas(32) candidates candidate;
   // Each position's bound: for a piece, the position of the zone that the zone it was cut from was
   // cut against; 0 for a zone of the list as it was given.
   uint16_t bound[wm_zone_capacity];
@@ -68,6 +69,9 @@ using cell = wm_zone_index::cell;
 using block = wm_zone_index::block;
 constexpr uint32_t lanes = wm_zone_index::lanes;
 constexpr uint64_t index_pages = (sizeof(wm_zone_index) + wm_page_size - 1) / wm_page_size;
+// The lanes of a 256-bit vector.
+constexpr uint32_t wide_lanes = 2 * lanes;
+static_assert(wm_zone_index::candidate_capacity % wide_lanes == 0);
 // Positions are kept in 16 bits; this one is none of them.
 constexpr uint32_t no_position = 0xffff;
 static_assert(wm_zone_capacity < no_position);
@@ -90,7 +94,8 @@ struct cell_span {
 // The cells of the pixels a zone covers. A zone of width 0 at x still overlaps a zone that spans x
 // on both sides (the overlap test is on its edges), so it stands in the column of x; the same for
 // a height of 0.
-cell_span cells_of(const wm_zone_index& index, const wm_zone_entry& zone) {
+__attribute__((always_inline)) inline cell_span cells_of(const wm_zone_index& index,
+                                                         const wm_zone_entry& zone) {
   const int32_t right = zone.width > 0 ? zone.x + zone.width - 1 : zone.x;
   const int32_t bottom = zone.height > 0 ? zone.y + zone.height - 1 : zone.y;
   cell_span span{uint32_t(zone.x) >> index.column_shift, uint32_t(right) >> index.column_shift,
@@ -216,7 +221,7 @@ void add_candidate(wm_zone_index& index, const block& b, uint32_t lane, uint16_t
 // search reads whole vectors.
 void close_candidates(wm_zone_index& index) {
   wm_zone_index::candidates& c = index.candidate;
-  for (uint32_t k = index.candidate_count; k % lanes != 0; ++k) {
+  for (uint32_t k = index.candidate_count; k % wide_lanes != 0; ++k) {
     c.left[k] = c.top[k] = INT16_MAX;
     c.right[k] = c.bottom[k] = INT16_MIN;
     c.position[k] = flipped(no_position);
@@ -227,8 +232,10 @@ void close_candidates(wm_zone_index& index) {
 // cell where its overlap with the queried zone begins, which lies past the lower edges given.
 // Takes the entry of the queried zone, entered under `own`, out of the cell. False when the
 // candidates are full.
-bool gather_cell(wm_zone_index& index, cell& from, const query& q, __m128i past_left,
-                 __m128i past_top, __m128i own, uint32_t& lowest) {
+__attribute__((always_inline)) inline bool gather_cell(wm_zone_index& index, cell& from,
+                                                       const query& q, __m128i past_left,
+                                                       __m128i past_top, __m128i own,
+                                                       uint32_t& lowest) {
   bool fits = true;
   uint32_t own_entry = no_position;
   for (uint32_t k = 0; k < from.count; k += lanes) {
@@ -309,6 +316,35 @@ uint32_t first_candidate(const wm_zone_index& index, const wm_zone_entry& zone) 
   lowest = _mm_min_epi16(lowest, _mm_shuffle_epi32(lowest, _MM_SHUFFLE(2, 3, 0, 1)));
   lowest = _mm_min_epi16(lowest, _mm_shufflelo_epi16(lowest, _MM_SHUFFLE(2, 3, 0, 1)));
   return uint32_t(uint16_t(_mm_cvtsi128_si32(lowest))) ^ 0x8000u;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i at(const int16_t* field) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(field));
+}
+
+// The same, sixteen candidates at a time.
+__attribute__((target("avx2"))) uint32_t first_candidate_avx2(const wm_zone_index& index,
+                                                              const wm_zone_entry& zone) {
+  const wm_zone_index::candidates& c = index.candidate;
+  const __m256i left = _mm256_set1_epi16(zone.x), top = _mm256_set1_epi16(zone.y);
+  const __m256i right = _mm256_set1_epi16(int16_t(zone.x + zone.width));
+  const __m256i bottom = _mm256_set1_epi16(int16_t(zone.y + zone.height));
+  const __m256i none = _mm256_set1_epi16(flipped(no_position));
+  __m256i lowest = none;
+  for (uint32_t k = 0; k < index.candidate_count; k += wide_lanes) {
+    const __m256i overlap =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(right, at(c.left + k)),
+                                          _mm256_cmpgt_epi16(bottom, at(c.top + k))),
+                         _mm256_and_si256(_mm256_cmpgt_epi16(at(c.right + k), left),
+                                          _mm256_cmpgt_epi16(at(c.bottom + k), top)));
+    lowest = _mm256_min_epi16(lowest, _mm256_blendv_epi8(none, at(c.position + k), overlap));
+  }
+  __m128i folded =
+      _mm_min_epi16(_mm256_castsi256_si128(lowest), _mm256_extracti128_si256(lowest, 1));
+  folded = _mm_min_epi16(folded, _mm_shuffle_epi32(folded, _MM_SHUFFLE(1, 0, 3, 2)));
+  folded = _mm_min_epi16(folded, _mm_shuffle_epi32(folded, _MM_SHUFFLE(2, 3, 0, 1)));
+  folded = _mm_min_epi16(folded, _mm_shufflelo_epi16(folded, _MM_SHUFFLE(2, 3, 0, 1)));
+  return uint32_t(uint16_t(_mm_cvtsi128_si32(folded))) ^ 0x8000u;
 }
 
 // Cells about as wide and high as the zones are on average: a search then reads the few cells
@@ -401,6 +437,7 @@ uint64_t wm_zone_index_substract() {
   wm_zone_index* index = wm->zone_index;
   if (index == nullptr || !build(*index, 0)) return 0;
   for (uint64_t i = 0; i < wm->zone_count; ++i) index->bound[i] = 0;
+  const bool avx2 = wm_cpu_avx2();
   uint64_t i = 0;
   uint64_t entered_as = 0;  // the position under which the zone at i is in the index, if it is
   bool entered = true;
@@ -432,7 +469,11 @@ uint64_t wm_zone_index_substract() {
       j = lowest < 0 ? first_after_bound(*index, i) : uint64_t(lowest);
     } else {
       if (entered) leave(*index, span, entered_as);
-      j = way == search::candidates ? first_candidate(*index, zone) : first_after_bound(*index, i);
+      if (way == search::plain) {
+        j = first_after_bound(*index, i);
+      } else {
+        j = avx2 ? first_candidate_avx2(*index, zone) : first_candidate(*index, zone);
+      }
     }
     if (j >= wm->zone_count) {
       // The pieces still in the list enter the index, but for the one examined next.

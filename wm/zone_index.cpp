@@ -347,8 +347,12 @@ __attribute__((target("avx2"))) uint32_t first_candidate_avx2(const wm_zone_inde
   return uint32_t(uint16_t(_mm_cvtsi128_si32(folded))) ^ 0x8000u;
 }
 
-// Cells about as wide and high as the zones are on average: a search then reads the few cells
-// about a zone, each holding the zones that reach into it.
+uint32_t span_of(int32_t length, uint8_t shift) {
+  return length > 0 ? ((uint32_t(length) - 1) >> shift) + 1 : 1;
+}
+
+// Cells at least as wide and high as the zones are on average, so that a search reads the few
+// cells about a zone; and coarser while a cell would hold fewer zones than a vector compares.
 void choose_grid(wm_zone_index& index, uint64_t from) {
   const uint64_t count = wm->zone_count - from;
   uint64_t width_sum = 0, height_sum = 0;
@@ -356,12 +360,24 @@ void choose_grid(wm_zone_index& index, uint64_t from) {
     width_sum += uint64_t(wm->zone_list[i].width);
     height_sum += uint64_t(wm->zone_list[i].height);
   }
-  index.column_shift = shift_for(count != 0 ? width_sum / count : 0);
-  index.row_shift = shift_for(count != 0 ? height_sum / count : 0);
-}
-
-uint32_t span_of(int32_t length, uint8_t shift) {
-  return length > 0 ? ((uint32_t(length) - 1) >> shift) + 1 : 1;
+  const uint64_t width = count != 0 ? width_sum / count : 0;
+  const uint64_t height = count != 0 ? height_sum / count : 0;
+  index.column_shift = shift_for(width);
+  index.row_shift = shift_for(height);
+  const uint64_t screen = uint64_t(wm->canvas.width) * uint64_t(wm->canvas.height);
+  // A zone reaches into a cell when it lies within its own size of it.
+  const auto zones_per_cell = [&] {
+    return count * (width + (uint64_t{1} << index.column_shift)) *
+           (height + (uint64_t{1} << index.row_shift)) / (screen != 0 ? screen : 1);
+  };
+  while (zones_per_cell() < lanes && (span_of(wm->canvas.width, index.column_shift) > 1 ||
+                                      span_of(wm->canvas.height, index.row_shift) > 1)) {
+    if (index.column_shift <= index.row_shift) {
+      ++index.column_shift;
+    } else {
+      ++index.row_shift;
+    }
+  }
 }
 
 // Coarser cells, the narrower side first.

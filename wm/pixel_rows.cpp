@@ -268,11 +268,51 @@ __attribute__((target(WM_AVX512_TARGET))) void rows_avx512(uint32_t* destination
   }
 }
 
+// A zone narrower than a wide chunk whose rows are whole short chunks, as the cursor's are: every
+// row is its chunks and nothing else, composed in one loop that calls nothing where the blend is
+// inlined, so that the constants and the counters stay in registers from row to row.
+__attribute__((target("avx2"), always_inline)) inline bool compose_narrow_rows_avx2(
+    uint32_t* destination, uint64_t destination_stride, const uint32_t* source,
+    uint64_t source_stride, int32_t width, int32_t height) {
+  if (width >= 64 || width % 8 != 0) return false;
+  for (int32_t r = 0; r < height; ++r) {
+    for (int32_t c = 0; c < width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
+    destination += destination_stride;
+    source += source_stride;
+  }
+  return true;
+}
+
+__attribute__((target("avx2"))) void compose_rows_avx2(uint32_t* destination,
+                                                       uint64_t destination_stride,
+                                                       const uint32_t* source,
+                                                       uint64_t source_stride, int32_t width,
+                                                       int32_t height) {
+  if (compose_narrow_rows_avx2(destination, destination_stride, source, source_stride, width,
+                               height)) {
+    return;
+  }
+  rows_avx2<compose_row_avx2>(destination, destination_stride, source, source_stride, width,
+                              height);
+}
+
+__attribute__((target(WM_AVX512_TARGET))) void compose_rows_avx512(uint32_t* destination,
+                                                                   uint64_t destination_stride,
+                                                                   const uint32_t* source,
+                                                                   uint64_t source_stride,
+                                                                   int32_t width, int32_t height) {
+  if (compose_narrow_rows_avx2(destination, destination_stride, source, source_stride, width,
+                               height)) {
+    return;
+  }
+  rows_avx512<compose_row_avx512>(destination, destination_stride, source, source_stride, width,
+                                  height);
+}
+
 constexpr wm_pixel_rows_kernels scalar{"scalar", rows<compose_row_scalar>, rows<sync_row_scalar>};
 constexpr wm_pixel_rows_kernels sse2{"sse2", rows<compose_row_sse2>, rows<sync_row_sse2>};
-constexpr wm_pixel_rows_kernels avx2{"avx2", rows_avx2<compose_row_avx2>, rows_avx2<sync_row_avx2>};
-constexpr wm_pixel_rows_kernels avx512{"avx512", rows_avx512<compose_row_avx512>,
-                                       rows_avx2<sync_row_avx2>};
+constexpr wm_pixel_rows_kernels avx2{"avx2", compose_rows_avx2, rows_avx2<sync_row_avx2>};
+constexpr wm_pixel_rows_kernels avx512{"avx512", compose_rows_avx512, rows_avx2<sync_row_avx2>};
 
 const wm_pixel_rows_kernels* chosen = nullptr;
 

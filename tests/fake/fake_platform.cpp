@@ -156,7 +156,15 @@ void* Platform::alloc_bytes(uint64_t bytes, bool zero) {
   if (malloc_fails && malloc_fails(malloc_calls, bytes)) return nullptr;
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (zero) std::memset(block, 0, bytes);
-  mallocs_[block] = bytes;
+  if (spare_records_.empty()) {
+    mallocs_[block] = bytes;
+    return block;
+  }
+  byte_blocks::node_type record = std::move(spare_records_.back());
+  spare_records_.pop_back();
+  record.key() = block;
+  record.mapped() = bytes;
+  mallocs_.insert(std::move(record));
   return block;
 }
 
@@ -169,7 +177,7 @@ void Platform::free_bytes(void* block) {
     return;
   }
   std::free(block);
-  mallocs_.erase(it);
+  spare_records_.push_back(mallocs_.extract(it));
 }
 
 void Platform::exit_process() { throw Exited{}; }

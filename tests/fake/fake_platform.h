@@ -204,8 +204,13 @@ class Platform {
   [[noreturn]] void exit_process();
 
  private:
+  using byte_blocks = std::map<void*, uint64_t>;
   std::map<void*, uint64_t> blocks_;
-  std::map<void*, uint64_t> mallocs_;
+  byte_blocks mallocs_;
+  // The records of freed blocks, kept for the next malloc: the window manager takes and gives back
+  // a scratch array every frame, and a fresh record each time would cost the benchmarks a heap
+  // allocation and free of its own per frame that the hosted library does not make.
+  std::vector<byte_blocks::node_type> spare_records_;
 };
 
 // Thrown by exit, which never returns to its caller; runs_to_exit catches it. Throw it from

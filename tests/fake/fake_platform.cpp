@@ -86,7 +86,7 @@ void reset() {
 
 Platform::~Platform() {
   for (auto& [block, pages] : blocks_) std::free(block);
-  for (auto& [block, bytes] : mallocs_) std::free(block);
+  for (const ByteBlock& given : mallocs_) std::free(given.block);
   for (Ui* ui : uis) delete ui;
 }
 
@@ -156,28 +156,20 @@ void* Platform::alloc_bytes(uint64_t bytes, bool zero) {
   if (malloc_fails && malloc_fails(malloc_calls, bytes)) return nullptr;
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (zero) std::memset(block, 0, bytes);
-  if (spare_records_.empty()) {
-    mallocs_[block] = bytes;
-    return block;
-  }
-  byte_blocks::node_type record = std::move(spare_records_.back());
-  spare_records_.pop_back();
-  record.key() = block;
-  record.mapped() = bytes;
-  mallocs_.insert(std::move(record));
+  mallocs_.push_back({block, bytes});
   return block;
 }
 
 void Platform::free_bytes(void* block) {
   std::lock_guard lock(mutex);
   if (block == nullptr) return;
-  auto it = mallocs_.find(block);
+  auto it = find_malloc(block);
   if (it == mallocs_.end()) {
     ADD_FAILURE() << "free of a block that malloc did not give: " << block;
     return;
   }
   std::free(block);
-  spare_records_.push_back(mallocs_.extract(it));
+  mallocs_.erase(it);
 }
 
 void Platform::exit_process() { throw Exited{}; }

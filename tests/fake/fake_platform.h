@@ -174,8 +174,8 @@ class Platform {
   bool holds_block(const void* block) const { return blocks_.count(const_cast<void*>(block)) != 0; }
   // Bytes asked for when malloc or calloc gave the block; 0 when it is not one of theirs.
   uint64_t malloc_size(const void* block) const {
-    auto it = mallocs_.find(const_cast<void*>(block));
-    return it == mallocs_.end() ? 0 : it->second;
+    auto it = find_malloc(block);
+    return it == mallocs_.end() ? 0 : it->bytes;
   }
 
   // Framebuffer pixel at a screen position.
@@ -204,13 +204,24 @@ class Platform {
   [[noreturn]] void exit_process();
 
  private:
-  using byte_blocks = std::map<void*, uint64_t>;
   std::map<void*, uint64_t> blocks_;
-  byte_blocks mallocs_;
-  // The records of freed blocks, kept for the next malloc: the window manager takes and gives back
-  // a scratch array every frame, and a fresh record each time would cost the benchmarks a heap
-  // allocation and free of its own per frame that the hosted library does not make.
-  std::vector<byte_blocks::node_type> spare_records_;
+  // The blocks malloc and calloc gave, in the order given. The window manager takes a scratch array
+  // and gives it back within each frame, so the block freed is nearly always the last one: searched
+  // from the end, its record is found and dropped at once, without the tree operations and the
+  // record allocation of a map, which the benchmarks would pay every frame and the hosted library
+  // does not.
+  struct ByteBlock {
+    void* block;
+    uint64_t bytes;
+  };
+  std::vector<ByteBlock> mallocs_;
+  std::vector<ByteBlock>::const_iterator find_malloc(const void* block) const {
+    auto it = mallocs_.end();
+    while (it != mallocs_.begin()) {
+      if ((--it)->block == block) return it;
+    }
+    return mallocs_.end();
+  }
 };
 
 // Thrown by exit, which never returns to its caller; runs_to_exit catches it. Throw it from

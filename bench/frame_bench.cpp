@@ -8,7 +8,6 @@
 #include "registry.h"
 #include "scene.h"
 #include "wm/compose.h"
-#include "wm/event.h"
 #include "wm/flags.h"
 #include "wm/init.h"
 #include "wm/object_pass.h"
@@ -164,13 +163,12 @@ void register_object_walks(const Scene& scene) {
     }
     count_windows(state);
   });
-  // Each walk of the frame by itself, in a frame that asks for nothing else.
+  // Two of the walks by themselves, in frames that ask for nothing else. (The event pass's walk
+  // leans on the release step before it, so it is only timed within .../walks.)
   const struct {
     const char* name;
     void (*step)();
-  } steps[] = {{"/walk_release", wm_release},
-               {"/walk_event", [] { wm_event(); }},
-               {"/walk_object", wm_object}};
+  } steps[] = {{"/walk_release", wm_release}, {"/walk_object", wm_object}};
   for (const auto& walk : steps) {
     add(scene.name + walk.name, [&scene, step = walk.step](benchmark::State& state) {
       scene.set_up();

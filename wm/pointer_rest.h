@@ -5,7 +5,9 @@
 // for its flag word anyway; it notes there, one bit per object-table slot, the descriptors whose
 // pointer fields are at rest, and the pointer pass of the same frame rewrites only the others, so
 // that it does not fetch every header again (page-aligned headers all share one set of the first
-// level cache, and each walk over them misses on every one).
+// level cache, and each walk over them misses on every one). An owner that writes these fields all
+// the same has them put right in the frame after its write; one that writes between the release
+// step and the pointer pass of a frame, in the next frame, as one that writes just after the pass.
 #pragma once
 
 #include <stdint.h>

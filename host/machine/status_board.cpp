@@ -120,11 +120,11 @@ void status_board::push_key(uint16_t code) {
   pressed_ = true;
 }
 
-// The order matters to how soon the pointer is on the screen. The scheduler puts the first thread
-// a wake ends on the waker's processor, which is running; a second one woken right after is put on
-// an idle processor, and a virtual machine's idle processor may take milliseconds to come back. So
-// the threads that follow the pointer (the window manager's main thread) are woken first, and a
-// motion wakes nobody else.
+// The order matters to how soon the pointer is on the screen. As measured on the virtual machines
+// this runs on, the scheduler puts the first thread a wake ends on the waker's processor, which is
+// running; a second one woken right after goes to an idle processor, and an idle virtual processor
+// may take milliseconds to come back. So the threads that follow the pointer (the window manager's
+// main thread) are woken first, and a motion wakes nobody else.
 void status_board::wake_input_readers() {
   note_activity();
   wake_all(&page_->input_wake);

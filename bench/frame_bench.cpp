@@ -10,6 +10,8 @@
 #include "wm/compose.h"
 #include "wm/flags.h"
 #include "wm/init.h"
+#include "wm/object_pass.h"
+#include "wm/release.h"
 #include "wm/zone.h"
 
 namespace bench {
@@ -170,6 +172,34 @@ void register_object_walks(const Scene& scene) {
       wm->zone_count = 0;
     }
     count_windows(state);
+  });
+  // Two of the walks by themselves, in frames that ask for nothing else. (The event pass's walk
+  // leans on the release step before it, so it is only timed within .../walks.)
+  const struct {
+    const char* name;
+    void (*step)();
+  } steps[] = {{"/walk_release", wm_release}, {"/walk_object", wm_object}};
+  for (const auto& walk : steps) {
+    add(scene.name + walk.name, [&scene, step = walk.step](benchmark::State& state) {
+      scene.set_up();
+      uint64_t frame = 0;
+      for (auto _ : state) {
+        scene.step(frame++);
+        step();
+        wm->zone_count = 0;
+      }
+    });
+  }
+  // The fake platform's process tests of one release step, beside bench_process_test's hosted ones.
+  add(scene.name + "/process_tests", [&scene](benchmark::State& state) {
+    scene.set_up();
+    for (auto _ : state) {
+      uint32_t alive = 0;
+      for (uint64_t k = 0; k < wm->object_count; ++k)
+        alive += std_pid_exist(wm->object_list[k]->pid);
+      benchmark::DoNotOptimize(alive);
+    }
+    state.counters["calls"] = double(wm->object_count);
   });
   add(scene.name + "/headers", [&scene](benchmark::State& state) {
     scene.set_up();

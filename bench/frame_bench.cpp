@@ -100,6 +100,7 @@ void resize_set_up() {
   press(2);
   wm_frame();
 }
+
 // The frame that the zone work, the pixel work and the references are timed on: the one after
 // this many frames of a scene.
 constexpr uint64_t representative_frame = 5;

@@ -100,8 +100,19 @@ void resize_set_up() {
   press(2);
   wm_frame();
 }
+
+// The frame that the zone work, the pixel work and the references are timed on: the one after
+// this many frames of a scene.
+constexpr uint64_t representative_frame = 5;
+
+// The shade's work grows with its size, so a swing over sizes would time frames larger than the
+// representative one: from there on, the shade steps back and forth between the two sizes of that
+// frame, by (3, 2), and every frame redraws the same area.
 void resize_step(uint64_t frame) {
-  move_pointer(moved_x + 390 + 3 * swing(frame), moved_y + 290 + 2 * swing(frame));
+  const uint64_t at = frame <= representative_frame
+                          ? frame
+                          : representative_frame - (frame - representative_frame) % 2;
+  move_pointer(moved_x + 390 + 3 * int32_t(at), moved_y + 290 + 2 * int32_t(at));
 }
 
 // As many client windows as the object table holds beside the window manager's own objects.
@@ -134,11 +145,11 @@ const Scene scenes[] = {
 // The scene as it stands in one of its frames, just before composition.
 void representative(const Scene& scene) {
   scene.set_up();
-  for (uint64_t frame = 0; frame < 5; ++frame) {
+  for (uint64_t frame = 0; frame < representative_frame; ++frame) {
     scene.step(frame);
     wm_frame();
   }
-  scene.step(5);
+  scene.step(representative_frame);
   frame_before_composition();
 }
 

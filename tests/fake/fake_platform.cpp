@@ -107,7 +107,7 @@ void reset() {
 
 Platform::~Platform() {
   for (auto& [block, pages] : blocks_) std::free(block);
-  for (auto& [block, bytes] : mallocs_) std::free(block);
+  for (const ByteBlock& given : mallocs_) std::free(given.block);
   for (Ui* ui : uis) delete ui;
 }
 
@@ -177,14 +177,14 @@ void* Platform::alloc_bytes(uint64_t bytes, bool zero) {
   if (malloc_fails && malloc_fails(malloc_calls, bytes)) return nullptr;
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (zero) std::memset(block, 0, bytes);
-  mallocs_[block] = bytes;
+  mallocs_.push_back({block, bytes});
   return block;
 }
 
 void Platform::free_bytes(void* block) {
   std::lock_guard lock(mutex);
   if (block == nullptr) return;
-  auto it = mallocs_.find(block);
+  auto it = find_malloc(block);
   if (it == mallocs_.end()) {
     ADD_FAILURE() << "free of a block that malloc did not give: " << block;
     return;

@@ -177,8 +177,8 @@ class Platform {
   bool holds_block(const void* block) const { return blocks_.count(const_cast<void*>(block)) != 0; }
   // Bytes asked for when malloc or calloc gave the block; 0 when it is not one of theirs.
   uint64_t malloc_size(const void* block) const {
-    auto it = mallocs_.find(const_cast<void*>(block));
-    return it == mallocs_.end() ? 0 : it->second;
+    auto it = find_malloc(block);
+    return it == mallocs_.end() ? 0 : it->bytes;
   }
 
   // Framebuffer pixel at a screen position.
@@ -208,7 +208,23 @@ class Platform {
 
  private:
   std::map<void*, uint64_t> blocks_;
-  std::map<void*, uint64_t> mallocs_;
+  // The blocks malloc and calloc gave, in the order given. The window manager takes a scratch array
+  // and gives it back within each frame, so the block freed is nearly always the last one: searched
+  // from the end, its record is found and dropped at once, without the tree operations and the
+  // record allocation of a map, which the benchmarks would pay every frame and the hosted library
+  // does not.
+  struct ByteBlock {
+    void* block;
+    uint64_t bytes;
+  };
+  std::vector<ByteBlock> mallocs_;
+  std::vector<ByteBlock>::const_iterator find_malloc(const void* block) const {
+    auto it = mallocs_.end();
+    while (it != mallocs_.begin()) {
+      if ((--it)->block == block) return it;
+    }
+    return mallocs_.end();
+  }
 };
 
 // Thrown by exit, which never returns to its caller; runs_to_exit catches it. Throw it from

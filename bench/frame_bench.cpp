@@ -10,6 +10,8 @@
 #include "wm/compose.h"
 #include "wm/flags.h"
 #include "wm/init.h"
+#include "wm/object_pass.h"
+#include "wm/release.h"
 #include "wm/zone.h"
 
 namespace bench {
@@ -98,8 +100,19 @@ void resize_set_up() {
   press(2);
   wm_frame();
 }
+
+// The frame that the zone work, the pixel work and the references are timed on: the one after
+// this many frames of a scene.
+constexpr uint64_t representative_frame = 5;
+
+// The shade's work grows with its size, so a swing over sizes would time frames larger than the
+// representative one: from there on, the shade steps back and forth between the two sizes of that
+// frame, by (3, 2), and every frame redraws the same area.
 void resize_step(uint64_t frame) {
-  move_pointer(moved_x + 390 + 3 * swing(frame), moved_y + 290 + 2 * swing(frame));
+  const uint64_t at = frame <= representative_frame
+                          ? frame
+                          : representative_frame - (frame - representative_frame) % 2;
+  move_pointer(moved_x + 390 + 3 * int32_t(at), moved_y + 290 + 2 * int32_t(at));
 }
 
 // As many client windows as the object table holds beside the window manager's own objects.
@@ -132,11 +145,11 @@ const Scene scenes[] = {
 // The scene as it stands in one of its frames, just before composition.
 void representative(const Scene& scene) {
   scene.set_up();
-  for (uint64_t frame = 0; frame < 5; ++frame) {
+  for (uint64_t frame = 0; frame < representative_frame; ++frame) {
     scene.step(frame);
     wm_frame();
   }
-  scene.step(5);
+  scene.step(representative_frame);
   frame_before_composition();
 }
 
@@ -160,6 +173,34 @@ void register_object_walks(const Scene& scene) {
       wm->zone_count = 0;
     }
     count_windows(state);
+  });
+  // Two of the walks by themselves, in frames that ask for nothing else. (The event pass's walk
+  // leans on the release step before it, so it is only timed within .../walks.)
+  const struct {
+    const char* name;
+    void (*step)();
+  } steps[] = {{"/walk_release", wm_release}, {"/walk_object", wm_object}};
+  for (const auto& walk : steps) {
+    add(scene.name + walk.name, [&scene, step = walk.step](benchmark::State& state) {
+      scene.set_up();
+      uint64_t frame = 0;
+      for (auto _ : state) {
+        scene.step(frame++);
+        step();
+        wm->zone_count = 0;
+      }
+    });
+  }
+  // The fake platform's process tests of one release step, beside bench_process_test's hosted ones.
+  add(scene.name + "/process_tests", [&scene](benchmark::State& state) {
+    scene.set_up();
+    for (auto _ : state) {
+      uint32_t alive = 0;
+      for (uint64_t k = 0; k < wm->object_count; ++k)
+        alive += std_pid_exist(wm->object_list[k]->pid);
+      benchmark::DoNotOptimize(alive);
+    }
+    state.counters["calls"] = double(wm->object_count);
   });
   add(scene.name + "/headers", [&scene](benchmark::State& state) {
     scene.set_up();

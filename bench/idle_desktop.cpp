@@ -16,17 +16,20 @@
 // `--quick` measures a few samples and a fraction of a second each, for the test suite's smoke run.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -380,11 +383,11 @@ void idle_pause(std::mt19937& random) {
   std::this_thread::sleep_for(std::chrono::microseconds(30000 + random() % 30000));
 }
 
-// Looks every 20 µs and sleeps in between. A process woken by the input that was just injected is
-// placed on the injecting thread's processor, this one's, as the machine's own loop would have it;
-// but the machine's loop then sleeps, and a watch that only yielded kept the processor: the woken
-// process waited, in about one sample of a hundred, for this thread's time slice to run out (about
-// 3 ms). The look's own resolution, 20 µs and the timer's slack, only adds to what is measured.
+// Looks every 20 µs and sleeps in between, for waits whose own time is not measured, or is
+// measured by the machine's clock (a presentation's). A look that kept its processor instead, where
+// the window manager woken by an injection from this thread is put, held that process back for this
+// thread's time slice (about 3 ms) in about one sample of a hundred; change_watch looks without
+// sleeping from another processor.
 bool wait_for(const std::function<bool()>& condition, steady::duration longest) {
   const steady::time_point end = steady::now() + longest;
   const timespec look{0, 20000};
@@ -394,6 +397,88 @@ bool wait_for(const std::function<bool()>& condition, steady::duration longest) 
   }
   return true;
 }
+
+// Watches for a change from a thread of its own that looks without pause, on a processor that the
+// injecting thread keeps off. A look that slept between its tries, even for 20 µs, measured the
+// virtual machine and not the desktop: the sleeping processor halts, and a halted processor's
+// timer may come back milliseconds late (a scheduler trace showed the window manager's frame done
+// 0.1 ms after the injection, and the watch's 20 µs sleep ending 2.3 to 2.7 ms after it began). The
+// injecting thread blocks while the watch looks, so its processor, where the window manager it
+// woke was put, is free for it. With one processor only, the watch sleeps between its looks.
+class change_watch {
+ public:
+  change_watch() {
+    sched_getaffinity(0, sizeof allowed_, &allowed_);
+    cpu_set_t others = allowed_;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && CPU_COUNT(&allowed_) > 1; --cpu) {
+      if (!CPU_ISSET(cpu, &allowed_)) continue;
+      CPU_CLR(cpu, &others);
+      own_ = cpu;
+      break;
+    }
+    if (own_ >= 0) sched_setaffinity(0, sizeof others, &others);
+    looker_ = std::thread([this] { look(); });
+  }
+  ~change_watch() {
+    set_state(stopping);
+    looker_.join();
+    if (own_ >= 0) sched_setaffinity(0, sizeof allowed_, &allowed_);
+  }
+  change_watch(const change_watch&) = delete;
+  change_watch& operator=(const change_watch&) = delete;
+
+  // Looks at `condition` from now on, until it holds or `longest` has passed.
+  void arm(std::function<bool()> condition, steady::duration longest) {
+    condition_ = std::move(condition);
+    deadline_ = steady::now() + longest;
+    held_.reset();
+    set_state(armed);
+  }
+  // When the armed condition held, or nothing once its time ran out. Blocks meanwhile.
+  std::optional<steady::time_point> result() {
+    for (uint32_t now; (now = state_.load(std::memory_order_acquire)) == armed;) {
+      const timespec bound{1, 0};  // the look itself gives up at its deadline
+      syscall(SYS_futex, &state_, FUTEX_WAIT_PRIVATE, now, &bound, nullptr, 0);
+    }
+    return held_;
+  }
+
+ private:
+  enum : uint32_t { idle = 0, armed = 1, answered = 2, stopping = 3 };
+
+  void set_state(uint32_t value) {
+    state_.store(value, std::memory_order_release);
+    syscall(SYS_futex, &state_, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+  }
+  void look() {
+    if (own_ >= 0) {
+      cpu_set_t mine;
+      CPU_ZERO(&mine);
+      CPU_SET(own_, &mine);
+      sched_setaffinity(0, sizeof mine, &mine);
+    }
+    const timespec pause{0, 20000};
+    for (uint32_t now; (now = state_.load(std::memory_order_acquire)) != stopping;) {
+      if (now == armed) {
+        if (condition_()) {
+          held_ = steady::now();
+          set_state(answered);
+        } else if (steady::now() > deadline_) {
+          set_state(answered);
+        }
+      }
+      if (own_ < 0) nanosleep(&pause, nullptr);
+    }
+  }
+
+  cpu_set_t allowed_{};
+  int own_ = -1;  // the watch's processor, kept off the injecting thread
+  std::atomic<uint32_t> state_{idle};
+  std::function<bool()> condition_;
+  steady::time_point deadline_;
+  std::optional<steady::time_point> held_;
+  std::thread looker_;
+};
 
 // Waits until the desktop stands: "test" has its window and nothing changes for a while.
 void settle(const machine::screen& shown) {
@@ -433,26 +518,28 @@ void measure_pointer(benchmark::State& state, bool windowed) {
   std::this_thread::sleep_for(100ms);
   std::mt19937 random(7);
   latencies to_framebuffer, to_first_frame, to_window, presentation;
+  change_watch watch;
   for (int sample = 0; sample < latency_samples(); ++sample) {
     const bool to_b = sample % 2 == 0;
     const int x = to_b ? spot_b_x : spot_a_x, y = to_b ? spot_b_y : spot_a_y;
     idle_pause(random);
     const std::vector<uint32_t> before = patch(shown, x, y);
     const uint64_t frames_before = live.frames();
-    const steady::time_point injected = steady::now();
-    live.move_to(x, y);
     std::optional<steady::time_point> woke;
-    const bool moved = wait_for(
+    watch.arm(
         [&] {
           if (!woke && live.frames() != frames_before) woke = steady::now();
           return patch(shown, x, y) != before;
         },
         1s);
+    const steady::time_point injected = steady::now();
+    live.move_to(x, y);
+    const std::optional<steady::time_point> moved = watch.result();
     if (!moved) {
       ++to_framebuffer.missed;
       continue;
     }
-    const steady::time_point drawn = steady::now();
+    const steady::time_point drawn = *moved;
     to_framebuffer.add(drawn - injected);
     to_first_frame.add((woke ? *woke : drawn) - injected);
     if (!windowed) continue;
@@ -580,24 +667,26 @@ void DragSteps(benchmark::State& state) {
     latencies steps, first_frames;
     std::vector<double> frames_taken;
     const int count = std::min(latency_samples(), 150);
+    change_watch watch;
     for (int step = 0; step < count; ++step) {
       std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
       x += 3;
       y += 2;
       const uint64_t frames_before = live.frames();
-      const steady::time_point injected = steady::now();
-      live.move_to(250 + x, 100 + y);
       // The header's left end is where the window now starts, and not a pixel before.
       std::optional<steady::time_point> woke;
-      const bool moved = wait_for(
+      watch.arm(
           [&] {
             if (!woke && live.frames() != frames_before) woke = steady::now();
             return (shown.pixel(121 + x, 95 + y) & 0xffffff) == header &&
                    (shown.pixel(119 + x, 95 + y) & 0xffffff) != header;
           },
           1s);
+      const steady::time_point injected = steady::now();
+      live.move_to(250 + x, 100 + y);
+      const std::optional<steady::time_point> moved = watch.result();
       if (moved) {
-        const steady::time_point drawn = steady::now();
+        const steady::time_point drawn = *moved;
         steps.add(drawn - injected);
         first_frames.add((woke ? *woke : drawn) - injected);
         frames_taken.push_back(static_cast<double>(live.frames() - frames_before));

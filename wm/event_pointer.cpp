@@ -2,6 +2,7 @@
 #include "event.h"
 #include "flags.h"
 #include "object.h"
+#include "pointer_rest.h"
 #include "zone.h"
 
 namespace {
@@ -36,10 +37,14 @@ void wm_event_pointer(wm_pointer* pointer) {
   pointer->previous_wheel = cursor->z;
   cursor->z = pointer->wheel;
 
+  // Bits noted by this frame's release step; a pass without one before it rewrites every object.
+  const uint64_t rest = wm->pointer_rest;
+  wm->pointer_rest = 0;
   for (uint64_t i = 0; i < wm->object_count; ++i) {
     wm_object_entry* object = wm->object_list[i];
-    wm_descriptor* descriptor = object->descriptor;
     const bool under = object == pointer->under;
+    if (!under && (rest & wm_slot_bit(object)) != 0) continue;
+    wm_descriptor* descriptor = object->descriptor;
     rewrite(&descriptor->mouse_x, static_cast<int16_t>(under ? mouse.x - object->x : -1));
     rewrite(&descriptor->mouse_y, static_cast<int16_t>(under ? mouse.y - object->y : -1));
     rewrite(&descriptor->mouse_z,

@@ -102,22 +102,8 @@ void wm_event_resize_end() {
   wm->object_shade = nullptr;
 }
 
-// Row by row: the top and bottom rows in the frame's colour, the rows between in the fill's with a
-// frame pixel at each end.
 void wm_event_shade_fill() {
   const wm_object_entry* shade = wm->object_shade;
-  const int32_t width = shade->width;
-  const int32_t height = shade->height;
-  if (width <= 0 || height <= 0) return;
-  uint32_t* pixels = wm_descriptor_pixels(shade->descriptor);
-  const auto stride = static_cast<uint64_t>(width);
-  wm_pixel_rows_paint(pixels, stride, width, 1, wm_shade_frame_colour);
-  if (height == 1) return;
-  uint32_t* bottom = pixels + (height - 1) * stride;
-  wm_pixel_rows_paint(bottom, stride, width, 1, wm_shade_frame_colour);
-  wm_pixel_rows_paint(pixels + stride, stride, 1, height - 2, wm_shade_frame_colour);
-  wm_pixel_rows_paint(pixels + stride + width - 1, stride, 1, height - 2, wm_shade_frame_colour);
-  if (width > 2) {
-    wm_pixel_rows_paint(pixels + stride + 1, stride, width - 2, height - 2, wm_shade_fill_colour);
-  }
+  wm_pixel_rows_paint_framed(wm_descriptor_pixels(shade->descriptor), shade->width, shade->height,
+                             wm_shade_fill_colour, wm_shade_frame_colour);
 }

@@ -179,6 +179,32 @@ __attribute__((target("avx2"), always_inline)) inline chunk_kind compose_chunk_a
   return chunk_kind::done;
 }
 
+// The last pixels of a row, fewer than a short chunk, loaded under a mask: the lanes past the row
+// read as clear pixels, which leave what lies below, and only the row's lanes are stored. Zones cut
+// at window edges have rows of any width, so a tail is in nearly every row of them.
+__attribute__((target("avx2"), always_inline)) inline void compose_tail_avx2(uint32_t* destination,
+                                                                             const uint32_t* source,
+                                                                             int32_t count) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_bits));
+  const __m256i lanes =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i read = _mm256_maskload_epi32(reinterpret_cast<const int*>(source), lanes);
+  if (_mm256_testz_si256(read, alpha)) return;
+  const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(read, alpha), alpha);
+  if (_mm256_testc_si256(opaque, lanes)) {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(destination), lanes, read);
+    return;
+  }
+  alignas(32) uint32_t pixels[8];
+  alignas(32) uint32_t below[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), read);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(below),
+                     _mm256_maskload_epi32(reinterpret_cast<const int*>(destination), lanes));
+  compose_span(below, pixels, 8);
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(destination), lanes,
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(below)));
+}
+
 // The rows of a small zone such as the cursor's are a chunk or two each: the row kernels are
 // inlined into their row loops, so that the constants are set up once a rectangle, and the narrower
 // tails are called only where a row has one.
@@ -194,7 +220,7 @@ __attribute__((target("avx2"), always_inline)) inline void compose_row_avx2(uint
   }
   send(run, destination, source);
   for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
-  if (c < width) compose_row_sse2(destination + c, source + c, width - c);
+  if (c < width) compose_tail_avx2(destination + c, source + c, width - c);
 }
 
 // The same chunks where AVX-512 is there: the vectoriser then builds the composing span from its
@@ -268,11 +294,82 @@ __attribute__((target(WM_AVX512_TARGET))) void rows_avx512(uint32_t* destination
   }
 }
 
+// A zone narrower than a wide chunk, as the cursor's is: every row is short chunks and a tail,
+// composed in one loop that calls nothing where the blend is inlined, so that the constants and the
+// counters stay in registers from row to row.
+__attribute__((target("avx2"), always_inline)) inline bool compose_narrow_rows_avx2(
+    uint32_t* destination, uint64_t destination_stride, const uint32_t* source,
+    uint64_t source_stride, int32_t width, int32_t height) {
+  if (width >= 64) return false;
+  const int32_t whole = width & ~7;
+  for (int32_t r = 0; r < height; ++r) {
+    for (int32_t c = 0; c < whole; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
+    if (whole < width) compose_tail_avx2(destination + whole, source + whole, width - whole);
+    destination += destination_stride;
+    source += source_stride;
+  }
+  return true;
+}
+
+__attribute__((target("avx2"))) void compose_rows_avx2(uint32_t* destination,
+                                                       uint64_t destination_stride,
+                                                       const uint32_t* source,
+                                                       uint64_t source_stride, int32_t width,
+                                                       int32_t height) {
+  if (compose_narrow_rows_avx2(destination, destination_stride, source, source_stride, width,
+                               height)) {
+    return;
+  }
+  rows_avx2<compose_row_avx2>(destination, destination_stride, source, source_stride, width,
+                              height);
+}
+
+__attribute__((target(WM_AVX512_TARGET))) void compose_rows_avx512(uint32_t* destination,
+                                                                   uint64_t destination_stride,
+                                                                   const uint32_t* source,
+                                                                   uint64_t source_stride,
+                                                                   int32_t width, int32_t height) {
+  if (compose_narrow_rows_avx2(destination, destination_stride, source, source_stride, width,
+                               height)) {
+    return;
+  }
+  rows_avx512<compose_row_avx512>(destination, destination_stride, source, source_stride, width,
+                                  height);
+}
+
 constexpr wm_pixel_rows_kernels scalar{"scalar", rows<compose_row_scalar>, rows<sync_row_scalar>};
 constexpr wm_pixel_rows_kernels sse2{"sse2", rows<compose_row_sse2>, rows<sync_row_sse2>};
-constexpr wm_pixel_rows_kernels avx2{"avx2", rows_avx2<compose_row_avx2>, rows_avx2<sync_row_avx2>};
-constexpr wm_pixel_rows_kernels avx512{"avx512", rows_avx512<compose_row_avx512>,
-                                       rows_avx2<sync_row_avx2>};
+constexpr wm_pixel_rows_kernels avx2{"avx2", compose_rows_avx2, rows_avx2<sync_row_avx2>};
+constexpr wm_pixel_rows_kernels avx512{"avx512", compose_rows_avx512, rows_avx2<sync_row_avx2>};
+
+// Each pixel is written once, row after row, so that a block just taken is gone through in one
+// pass.
+__attribute__((always_inline)) inline void paint_framed(uint32_t* destination, int32_t width,
+                                                        int32_t height, uint32_t fill,
+                                                        uint32_t frame) {
+  for (int32_t c = 0; c < width; ++c) destination[c] = frame;
+  for (int32_t r = 1; r + 1 < height; ++r) {
+    uint32_t* row = destination + int64_t{r} * width;
+    row[0] = frame;
+    for (int32_t c = 1; c + 1 < width; ++c) row[c] = fill;
+    row[width - 1] = frame;
+  }
+  if (height > 1) {
+    uint32_t* bottom = destination + int64_t{height - 1} * width;
+    for (int32_t c = 0; c < width; ++c) bottom[c] = frame;
+  }
+}
+
+void paint_framed_baseline(uint32_t* destination, int32_t width, int32_t height, uint32_t fill,
+                           uint32_t frame) {
+  paint_framed(destination, width, height, fill, frame);
+}
+
+__attribute__((target("avx2"))) void paint_framed_avx2(uint32_t* destination, int32_t width,
+                                                       int32_t height, uint32_t fill,
+                                                       uint32_t frame) {
+  paint_framed(destination, width, height, fill, frame);
+}
 
 const wm_pixel_rows_kernels* chosen = nullptr;
 
@@ -304,10 +401,12 @@ uint64_t wm_pixel_rows_kernels_available(wm_pixel_rows_kernels* kernels) {
   return count;
 }
 
-void wm_pixel_rows_paint(uint32_t* destination, uint64_t destination_stride, int32_t width,
-                         int32_t height, uint32_t colour) {
-  for (int32_t r = 0; r < height; ++r) {
-    for (int32_t c = 0; c < width; ++c) destination[c] = colour;
-    destination += destination_stride;
+void wm_pixel_rows_paint_framed(uint32_t* destination, int32_t width, int32_t height, uint32_t fill,
+                                uint32_t frame) {
+  if (width <= 0 || height <= 0) return;
+  if (wm_cpu_avx2()) {
+    paint_framed_avx2(destination, width, height, fill, frame);
+  } else {
+    paint_framed_baseline(destination, width, height, fill, frame);
   }
 }

@@ -16,9 +16,10 @@ void wm_pixel_rows_compose(uint32_t* destination, uint64_t destination_stride,
 void wm_pixel_rows_sync(uint32_t* destination, uint64_t destination_stride, const uint32_t* source,
                         uint64_t source_stride, int32_t width, int32_t height);
 
-// Paints a rectangle of rows in one colour.
-void wm_pixel_rows_paint(uint32_t* destination, uint64_t destination_stride, int32_t width,
-                         int32_t height, uint32_t colour);
+// Paints a rectangle of width x height pixels whose rows follow each other without a gap: a frame
+// one pixel wide along its four sides in frame, the pixels inside it in fill.
+void wm_pixel_rows_paint_framed(uint32_t* destination, int32_t width, int32_t height, uint32_t fill,
+                                uint32_t frame);
 
 using wm_pixel_rows_function = void (*)(uint32_t* destination, uint64_t destination_stride,
                                         const uint32_t* source, uint64_t source_stride,

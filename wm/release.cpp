@@ -3,6 +3,7 @@
 #include "flags.h"
 #include "object.h"
 #include "panel.h"
+#include "pointer_rest.h"
 #include "zone.h"
 
 namespace {
@@ -11,6 +12,11 @@ bool must_go(const wm_object_entry* object) {
   // The process test is made for every object, the window manager's own included.
   const bool owner_lives = std_pid_exist(object->pid) != 0;
   return !owner_lives || wm_flags_test(object->descriptor, WM_OBJECT_FLAG_RELEASE);
+}
+
+// The flag word just read brought the header's first line in, pointer fields and all.
+void note_pointer_rest(const wm_object_entry* object, uint64_t* rest) {
+  if (wm_pointer_fields_at_rest(object->descriptor)) *rest |= wm_slot_bit(object);
 }
 
 // The object's slot may be taken by the next creation, possibly in this very turn, so nothing in
@@ -56,12 +62,17 @@ void wm_release() {
   // The entry that moves into a freed place is examined next, so adjacent objects of one ended
   // client all go in the same call.
   uint64_t index = 0;
+  uint64_t rest = 0;
   while (index < wm->object_count) {
     wm_object_entry* object = wm->object_list[index];
     if (must_go(object)) {
       release(object);
     } else {
+      note_pointer_rest(object, &rest);
       ++index;
     }
   }
+  // Only objects that stay are noted: a slot freed here, or taken by a creation before the pointer
+  // pass, has its bit clear, and its new descriptor is written in full.
+  wm->pointer_rest = rest;
 }

@@ -98,6 +98,9 @@ struct wm_state {
   // The zones' isolated marks may be relied on: set by assignment once it has marked them, cleared
   // by every append from outside the de-overlap, which could lay a zone over a marked one.
   uint8_t zone_marks_hold;
+  // One bit per object-table slot whose descriptor the release step of this frame found with its
+  // pointer fields at rest; the pointer pass takes the bits and leaves 0 (pointer_rest.h).
+  uint64_t pointer_rest;
 };
 static_assert(sizeof(wm_state) <= wm_page_size);
 

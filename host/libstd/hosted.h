@@ -72,8 +72,11 @@ bool waiting_message_points_into(uint64_t sender, uint64_t first, uint64_t end);
 void confine_self(const char* root);
 // Sets where std_keyboard starts reading.
 void begin_keys();
-// From now on the calling thread's sleeps end early on input too.
-void note_input_read();
+// From now on the calling thread's sleeps end early on input too: on any change of the pointer or
+// the keys for a thread that has read the pointer, and on a button's press or release or a key for
+// one that has read only the buttons' history or the keys.
+void note_pointer_read();
+void note_presses_read();
 // The main thread begins a frame (it samples the pointer once a frame).
 void note_main_frame();
 

@@ -56,7 +56,7 @@ void std_mouse(wm_mouse_state* state) {
     hosted::note_main_frame();
     __atomic_fetch_add(&hosted::self.mailbox->mouse_reads, 1, __ATOMIC_RELEASE);
   }
-  hosted::note_input_read();
+  hosted::note_pointer_read();
   *state = {};
   state->x = x;
   state->y = y;
@@ -64,9 +64,9 @@ void std_mouse(wm_mouse_state* state) {
   state->buttons = buttons;
 }
 
-// A thread that reads the buttons' history acts on input, so its sleeps end on input too.
+// A thread that reads the buttons' history acts on clicks, so its sleeps end on them too.
 void std_mouse_button_counts(std_button_counts* counts) {
-  hosted::note_input_read();
+  hosted::note_presses_read();
   read_pointer([&](const mlink::status_page& status) {
     for (int button = 0; button < 3; ++button) {
       counts->presses[button] = load(&status.button_presses[button]);
@@ -77,7 +77,7 @@ void std_mouse_button_counts(std_button_counts* counts) {
 
 uint16_t std_keyboard() {
   const mlink::status_page& status = *hosted::self.status;
-  hosted::note_input_read();
+  hosted::note_presses_read();
   std::lock_guard hold(keys_lock);
   const uint64_t written = __atomic_load_n(&status.key_written, __ATOMIC_ACQUIRE);
   if (written - keys_read > mlink::key_ring_capacity)

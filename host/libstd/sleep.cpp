@@ -1,9 +1,10 @@
 // sleep: a sleep of n units lasts until the n-th tick of the library's clock from now (ticks.h):
 // sixty a second while the machine is lively, four a second once it has been idle for a while. It
 // ends early when something arrives that the thread would act on: a message or a peer's wake for
-// the process, and, for a thread that reads the pointer or the keys, any input. The machine signals
-// these by changing a wake word of the status block and waking its waiters, so a loop that sleeps
-// one unit a turn costs four turns a second when nothing happens, yet sees input at once.
+// the process, and, for a thread that reads the pointer, any input; for one that reads only the
+// buttons' history or the keys, a click or a key. The machine signals these by changing a wake
+// word of the status block and waking its waiters, so a loop that sleeps one unit a turn costs
+// four turns a second when nothing happens, yet sees input at once.
 #include <errno.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -21,9 +22,15 @@ namespace {
 // is composed, one tick after the other, instead of racing the window manager for the same tick.
 constexpr uint64_t owner_lag = hosted::nanoseconds_per_tick / 2;
 
+// Which input this thread acts on, and so which wake word its sleeps wait on besides its
+// messages: a thread that follows the pointer is woken by every change; one that takes only
+// clicks and keys is not woken by a motion.
+enum class input_interest { none, presses, pointer };
+thread_local input_interest reads = input_interest::none;
+
 // What this thread has seen of the wake words when its last sleep ended: anything newer arrived
-// since, and the next sleep returns at once so that the caller looks at it.
-thread_local bool reads_input = false;
+// since, and the next sleep returns at once so that the caller looks at it. seen_input is of the
+// input word the thread waits on: one that begins to follow the pointer ends one sleep early.
 thread_local uint32_t seen_input = 0;
 thread_local uint32_t seen_messages = 0;
 
@@ -68,8 +75,12 @@ bool wait_for_change(const uint32_t* input, uint32_t input_value, const uint32_t
 
 }  // namespace
 
-void hosted::note_input_read() {
-  reads_input = true;
+void hosted::note_pointer_read() {
+  reads = input_interest::pointer;
+}
+
+void hosted::note_presses_read() {
+  if (reads == input_interest::none) reads = input_interest::presses;
 }
 
 void hosted::note_main_frame() {
@@ -83,7 +94,9 @@ void libstd::sleep(uint64_t units) {
   if (hosted::on_main_thread) main_paused = true;
   if (units == 0) return;
   const mlink::status_page& status = *hosted::self.status;
-  const uint32_t* input = reads_input ? &status.input_wake : nullptr;
+  const uint32_t* input = reads == input_interest::pointer   ? &status.input_wake
+                          : reads == input_interest::presses ? &status.press_wake
+                                                             : nullptr;
   const uint32_t* messages = &status.message_wake[mlink::wake_slot(hosted::self.pid)];
   const uint32_t input_now = input ? load(input) : seen_input;
   const uint32_t messages_now = load(messages);

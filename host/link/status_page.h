@@ -41,11 +41,13 @@ struct __attribute__((packed, aligned(8))) status_page {
   uint32_t button_releases[3];
   // Wake words, futexes that a sleeping process waits on. The machine adds one to a word and wakes
   // its waiters whenever something new is there: input_wake after every change of the pointer or
-  // the keys, message_wake[p % wake_slots] after every message put into process p's mailbox and
-  // for every wake a peer of p asks for. Two processes whose ids share a slot share its wakes too,
-  // which only ends a sleep early.
+  // the keys, press_wake only after those that pressed or released a button or brought keys,
+  // message_wake[p % wake_slots] after every message put into process p's mailbox and for every
+  // wake a peer of p asks for. Two processes whose ids share a slot share its wakes too, which
+  // only ends a sleep early. A thread that acts on clicks and keys alone waits on press_wake, so
+  // that a motion wakes only the threads that follow the pointer.
   uint32_t input_wake;
-  uint32_t reserved_input_wake;
+  uint32_t press_wake;
   uint32_t message_wake[wake_slots];
   // Until when (CLOCK_MONOTONIC, nanoseconds) the library's clock ticks sixty times a second:
   // the machine moves it on whenever something happens, and only forward.
@@ -64,6 +66,7 @@ static_assert(offsetof(status_page, alive) == 64 + 2 * key_ring_capacity);
 static_assert(offsetof(status_page, button_presses) == 64 + 2 * key_ring_capacity + pid_limit / 8);
 static_assert(offsetof(status_page, button_releases) == offsetof(status_page, button_presses) + 12);
 static_assert(offsetof(status_page, input_wake) == offsetof(status_page, button_presses) + 24);
+static_assert(offsetof(status_page, press_wake) == offsetof(status_page, input_wake) + 4);
 static_assert(offsetof(status_page, message_wake) == offsetof(status_page, input_wake) + 8);
 static_assert(offsetof(status_page, message_wake) % 4 == 0);
 static_assert(offsetof(status_page, lively_until) ==

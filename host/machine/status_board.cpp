@@ -102,6 +102,7 @@ void status_board::publish_pointer(const kernel_interface& record) {
     uint32_t* count = record.pointer_buttons & (1 << button) ? &page_->button_presses[button]
                                                              : &page_->button_releases[button];
     __atomic_store_n(count, *count + 1, __ATOMIC_RELEASE);
+    pressed_ = true;
   }
   // Release stores: a reader that sees any new field also sees the odd sequence before it, and
   // retries.
@@ -116,11 +117,19 @@ void status_board::push_key(uint16_t code) {
   const uint64_t written = page_->key_written;
   store(&page_->keys[written % mlink::key_ring_capacity], code);
   __atomic_store_n(&page_->key_written, written + 1, __ATOMIC_RELEASE);
+  pressed_ = true;
 }
 
+// The order matters to how soon the pointer is on the screen. As measured on the virtual machines
+// this runs on, the scheduler puts the first thread a wake ends on the waker's processor, which is
+// running; a second one woken right after goes to an idle processor, and an idle virtual processor
+// may take milliseconds to come back. So the threads that follow the pointer (the window manager's
+// main thread) are woken first, and a motion wakes nobody else.
 void status_board::wake_input_readers() {
   note_activity();
   wake_all(&page_->input_wake);
+  if (pressed_) wake_all(&page_->press_wake);
+  pressed_ = false;
 }
 
 void status_board::wake_process(uint64_t pid) {

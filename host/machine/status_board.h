@@ -23,7 +23,9 @@ class status_board {
   // Copies the pointer out of the kernel record, under the sequence count.
   void publish_pointer(const kernel_interface& record);
   void push_key(uint16_t code);
-  // Ends the sleep of every thread that waits for input, once the pointer and keys are published.
+  // Ends the sleep of every thread that waits for input, once the pointer and keys are published:
+  // first of those that follow the pointer, then, when a button or a key came since the last
+  // wake, of those that wait for clicks and keys alone.
   void wake_input_readers();
   // Something happened: the library's clock ticks sixty times a second for a while from now. What
   // wakes a process calls it too, before the wake, so that the woken see the lively clock.
@@ -40,6 +42,7 @@ class status_board {
  private:
   mlink::status_page* page_ = nullptr;
   int read_only_fd_ = -1;
+  bool pressed_ = false;  // a button or a key since the last wake of the input readers
   std::bitset<mlink::wake_slots> marked_;
   std::vector<uint32_t> marked_slots_;
 };

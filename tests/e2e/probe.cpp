@@ -663,6 +663,51 @@ void wake_press() {
   check(counts.presses[0] != presses, "the press ended the long sleep");
 }
 
+// Driven by a script that moves the pointer and then, once the probe has seen the move, presses
+// the left button: the move does not end the long sleep of a thread that reads only the buttons'
+// history, the press does.
+std::atomic<int> clicks_sleeper{0};  // 1 about to sleep long, 2 woke with the press, 3 without
+void sleep_until_clicked() {
+  std_button_counts counts{};
+  std_mouse_button_counts(&counts);
+  const uint32_t presses = counts.presses[0];
+  libstd::sleep(1);
+  clicks_sleeper = 1;
+  libstd::sleep(an_hour);
+  std_mouse_button_counts(&counts);
+  clicks_sleeper = counts.presses[0] != presses ? 2 : 3;
+}
+
+void motion_quiet() {
+  wm_mouse_state mouse{};
+  std_mouse(&mouse);
+  std_thread(sleep_until_clicked, "clicks", 7);
+  for (int i = 0; i < five_seconds && clicks_sleeper == 0; ++i) libstd::sleep(1);
+  check(clicks_sleeper == 1, "the clicks' sleeper is about to sleep");
+  libstd::sleep(1);
+  std_mouse(&mouse);
+  std_framebuffer_record screen{};
+  std_framebuffer(&screen);
+  check(screen.base != 0, "the probe holds the framebuffer");
+  if (screen.base == 0) return;
+  auto* pixels = reinterpret_cast<volatile uint32_t*>(screen.base);
+  pixels[0] = 0xff00ff00;
+  for (int i = 0; i < 10 && !(mouse.x == 100 && mouse.y == 150); ++i) {
+    libstd::sleep(an_hour);
+    std_mouse(&mouse);
+  }
+  check(mouse.x == 100 && mouse.y == 150, "the move ended the pointer reader's long sleep");
+  // The script presses once it sees this pixel, and after the frames it gives every input line:
+  // the main thread's samples of the pointer.
+  pixels[1] = 0xff0000ff;
+  for (int i = 0; i < five_seconds && clicks_sleeper == 1; ++i) {
+    libstd::sleep(1);
+    std_mouse(&mouse);
+  }
+  check(clicks_sleeper != 3, "the move left the clicks' sleeper asleep");
+  check(clicks_sleeper == 2, "the press ended the clicks' sleeper's long sleep");
+}
+
 uint64_t now_nanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -786,6 +831,8 @@ extern "C" void _entry(uint64_t length, char* text) {
     wake_input();
   else if (name == "wake-press")
     wake_press();
+  else if (name == "motion-quiet")
+    motion_quiet();
   else if (name == "wake-peer")
     wake_peer();
   else if (name == "child-stranger")

@@ -23,6 +23,7 @@ constexpr uint64_t client_space_base = 0x500000000000;
 PidTable& PidTable::operator=(std::initializer_list<uint64_t> pids) {
   {
     std::lock_guard lock(writers_);
+    for (auto& word : direct_) word.store(0, std::memory_order_release);
     for (auto& slot : slots_) slot.store(empty, std::memory_order_release);
     zero_ = false;
     all_ones_ = false;
@@ -42,6 +43,10 @@ std::atomic<uint64_t>* PidTable::find(uint64_t pid) const {
 }
 
 void PidTable::insert(uint64_t pid) {
+  if (pid != empty && pid < direct_limit) {
+    direct_[pid / 64].fetch_or(uint64_t{1} << (pid % 64), std::memory_order_release);
+    return;
+  }
   std::lock_guard lock(writers_);
   if (pid == empty || pid == removed) {
     (pid == empty ? zero_ : all_ones_) = true;
@@ -60,6 +65,10 @@ void PidTable::insert(uint64_t pid) {
 }
 
 void PidTable::erase(uint64_t pid) {
+  if (pid != empty && pid < direct_limit) {
+    direct_[pid / 64].fetch_and(~(uint64_t{1} << (pid % 64)), std::memory_order_release);
+    return;
+  }
   std::lock_guard lock(writers_);
   if (pid == empty || pid == removed) {
     (pid == empty ? zero_ : all_ones_) = false;
@@ -69,13 +78,25 @@ void PidTable::erase(uint64_t pid) {
 }
 
 uint64_t PidTable::count(uint64_t pid) const {
+  if (pid != empty && pid < direct_limit) {
+    return (direct_[pid / 64].load(std::memory_order_acquire) >> (pid % 64)) & 1;
+  }
   if (pid == empty) return zero_ ? 1 : 0;
   if (pid == removed) return all_ones_ ? 1 : 0;
   return find(pid) != nullptr ? 1 : 0;
 }
 
+namespace {
+
+// Apart from the first call, platform() is one load, small enough to be inlined into every call.
+[[gnu::noinline]] void make_platform() {
+  current = std::make_unique<Platform>();
+}
+
+}  // namespace
+
 Platform& platform() {
-  if (!current) current = std::make_unique<Platform>();
+  if (!current) [[unlikely]] make_platform();
   return *current;
 }
 
@@ -86,7 +107,7 @@ void reset() {
 
 Platform::~Platform() {
   for (auto& [block, pages] : blocks_) std::free(block);
-  for (auto& [block, bytes] : mallocs_) std::free(block);
+  for (const ByteBlock& given : mallocs_) std::free(given.block);
   for (Ui* ui : uis) delete ui;
 }
 
@@ -156,14 +177,14 @@ void* Platform::alloc_bytes(uint64_t bytes, bool zero) {
   if (malloc_fails && malloc_fails(malloc_calls, bytes)) return nullptr;
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (zero) std::memset(block, 0, bytes);
-  mallocs_[block] = bytes;
+  mallocs_.push_back({block, bytes});
   return block;
 }
 
 void Platform::free_bytes(void* block) {
   std::lock_guard lock(mutex);
   if (block == nullptr) return;
-  auto it = mallocs_.find(block);
+  auto it = find_malloc(block);
   if (it == mallocs_.end()) {
     ADD_FAILURE() << "free of a block that malloc did not give: " << block;
     return;
@@ -283,8 +304,8 @@ void std_framebuffer(std_framebuffer_record* record) {
 uint64_t std_pid() { return platform().pid; }
 
 uint8_t std_pid_exist(uint64_t pid) {
-  call_hook();
   auto& p = platform();
+  if (p.on_call) call_hook();
   return pid == p.pid || p.live_pids.count(pid) != 0;
 }
 

@@ -86,9 +86,10 @@ struct Ui {
 };
 
 // The processes that exist, as the system's process table answers for them. Tests add and remove
-// ids at any moment, from any thread; a look-up takes no lock and no more than a few reads, as the
-// hosted library's test of its status block does, so that a frame's process tests cost the window
-// manager in the benchmarks what they cost it on the hosted machine.
+// ids at any moment, from any thread; a look-up takes no lock, and for the small ids that programs
+// get it reads one bit, as the hosted library's test of its status block does, so that a frame's
+// process tests cost the window manager in the benchmarks no more than on the hosted machine
+// (bench_process_test times the hosted test).
 class PidTable {
  public:
   PidTable& operator=(std::initializer_list<uint64_t> pids);
@@ -97,11 +98,13 @@ class PidTable {
   uint64_t count(uint64_t pid) const;  // 1 while the process exists, else 0
 
  private:
-  static constexpr uint64_t capacity = 1024;  // a power of two
+  static constexpr uint64_t direct_limit = 4096;  // ids below this have a bit of their own
+  static constexpr uint64_t capacity = 1024;      // a power of two
   static constexpr uint64_t empty = 0;
   static constexpr uint64_t removed = ~uint64_t{0};
   // Open addressing: a look-up walks from the id's home slot to the id or to an empty slot.
   std::atomic<uint64_t>* find(uint64_t pid) const;
+  std::atomic<uint64_t> direct_[direct_limit / 64] = {};
   mutable std::atomic<uint64_t> slots_[capacity] = {};
   std::atomic<bool> zero_{false};  // the two ids that mark slots are kept apart
   std::atomic<bool> all_ones_{false};
@@ -174,8 +177,8 @@ class Platform {
   bool holds_block(const void* block) const { return blocks_.count(const_cast<void*>(block)) != 0; }
   // Bytes asked for when malloc or calloc gave the block; 0 when it is not one of theirs.
   uint64_t malloc_size(const void* block) const {
-    auto it = mallocs_.find(const_cast<void*>(block));
-    return it == mallocs_.end() ? 0 : it->second;
+    auto it = find_malloc(block);
+    return it == mallocs_.end() ? 0 : it->bytes;
   }
 
   // Framebuffer pixel at a screen position.
@@ -205,7 +208,23 @@ class Platform {
 
  private:
   std::map<void*, uint64_t> blocks_;
-  std::map<void*, uint64_t> mallocs_;
+  // The blocks malloc and calloc gave, in the order given. The window manager takes a scratch array
+  // and gives it back within each frame, so the block freed is nearly always the last one: searched
+  // from the end, its record is found and dropped at once, without the tree operations and the
+  // record allocation of a map, which the benchmarks would pay every frame and the hosted library
+  // does not.
+  struct ByteBlock {
+    void* block;
+    uint64_t bytes;
+  };
+  std::vector<ByteBlock> mallocs_;
+  std::vector<ByteBlock>::const_iterator find_malloc(const void* block) const {
+    auto it = mallocs_.end();
+    while (it != mallocs_.begin()) {
+      if ((--it)->block == block) return it;
+    }
+    return mallocs_.end();
+  }
 };
 
 // Thrown by exit, which never returns to its caller; runs_to_exit catches it. Throw it from

@@ -5,7 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+
+#include "host/machine/input.h"
 
 namespace {
 
@@ -116,6 +119,52 @@ TEST(StatusBoardTest, TheMachineStillWritesItAndEveryReaderSeesIt) {
   copy->alive[1] = 0;
   EXPECT_EQ(__atomic_load_n(&seen->alive[1], __ATOMIC_ACQUIRE), uint64_t{1} << 6);
   munmap(copy, block_bytes);
+  munmap(const_cast<mlink::status_page*>(seen), block_bytes);
+}
+
+// Which wake words each kind of input changes: every change ends the sleeps of the threads that
+// follow the pointer, and only clicks and keys those of the threads that wait for them alone.
+constexpr i8042::Set1Key a_key{0, 0x1e};
+
+struct InputCase {
+  const char* what;
+  std::function<void(machine::input&)> give;
+  bool wakes_presses;
+};
+
+const InputCase input_cases[] = {
+    {"a motion", [](machine::input& in) { in.move_by(5, -3); }, false},
+    {"a long motion, in several packets", [](machine::input& in) { in.move_to(1000, 700); }, false},
+    {"a wheel turn", [](machine::input& in) { in.wheel(1); }, false},
+    {"a press", [](machine::input& in) { in.set_buttons(i8042::Ps2Mouse::button_left); }, true},
+    {"a press of a second button",
+     [](machine::input& in) {
+       in.set_buttons(i8042::Ps2Mouse::button_left | i8042::Ps2Mouse::button_right);
+     },
+     true},
+    {"a release", [](machine::input& in) { in.set_buttons(0); }, true},
+    {"the buttons as they were", [](machine::input& in) { in.set_buttons(0); }, false},
+    {"a key", [](machine::input& in) { in.key_press(a_key); }, true},
+    {"its release", [](machine::input& in) { in.key_release(a_key); }, true},
+};
+
+TEST(StatusBoardTest, OnlyClicksAndKeysWakeTheirOwnReaders) {
+  machine::status_board board;
+  ASSERT_TRUE(board.create());
+  const auto* seen = static_cast<const mlink::status_page*>(
+      mmap(nullptr, block_bytes, PROT_READ, MAP_SHARED, board.read_only_fd(), 0));
+  ASSERT_NE(seen, MAP_FAILED);
+  machine::input devices(board, 1024, 768);
+  // The cases run in order, each from the state the one before left.
+  for (const InputCase& input : input_cases) {
+    const uint32_t pointer_before = __atomic_load_n(&seen->input_wake, __ATOMIC_ACQUIRE);
+    const uint32_t presses_before = __atomic_load_n(&seen->press_wake, __ATOMIC_ACQUIRE);
+    input.give(devices);
+    EXPECT_NE(__atomic_load_n(&seen->input_wake, __ATOMIC_ACQUIRE), pointer_before) << input.what;
+    EXPECT_EQ(__atomic_load_n(&seen->press_wake, __ATOMIC_ACQUIRE) != presses_before,
+              input.wakes_presses)
+        << input.what;
+  }
   munmap(const_cast<mlink::status_page*>(seen), block_bytes);
 }
 

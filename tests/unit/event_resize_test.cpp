@@ -251,12 +251,20 @@ TEST_F(Resizing, ReleasedBeforeTheButtonGoesUpWithoutMotion) {
 }
 
 TEST_F(Resizing, ShadeFillPaintsAFrameAroundATranslucentFill) {
-  const uint16_t sizes[][2] = {{1, 1}, {2, 5}, {3, 3}, {7, 4}, {37, 9}, {1, 6}};
+  const uint16_t sizes[][2] = {{1, 1}, {2, 5},  {3, 3},   {7, 4},  {37, 9},
+                               {1, 6}, {9, 1},  {10, 2},  {64, 3}, {65, 4},
+                               {2, 1}, {33, 7}, {131, 5}, {4, 70}, {200, 1}};
   for (auto& size : sizes) {
     wm->object_shade = wm_object_create(0, 0, size[0], size[1], 0x1042);
     wm_object_name(wm->object_shade, "{shade}");
     wm_event_shade_fill();
     expect_painted_shade(wm->object_shade);
+    // None of these areas fills its last page, so the pixel after the last lies in the block,
+    // zero as the block was given: the paint stops before it.
+    const uint64_t area = uint64_t{size[0]} * size[1];
+    const uint64_t block_bytes = (area * 4 + 8191) / 4096 * 4096;
+    ASSERT_LE(4096 + area * 4 + 4, block_bytes) << size[0] << " x " << size[1];
+    EXPECT_EQ(pixels(wm->object_shade)[area], 0u) << size[0] << " x " << size[1];
   }
 }
 

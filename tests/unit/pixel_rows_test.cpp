@@ -181,7 +181,7 @@ TEST(PixelRows, EveryKernelBlendsEachTranslucentPixelOnceAndNoOther) {
   }
   std::mt19937 random(23);
   for (const wm_pixel_rows_kernels& kernel : kernels()) {
-    for (int width : {5, 8, 64, 200, 1031}) {
+    for (int width : {5, 8, 16, 56, 64, 200, 1031}) {
       const std::vector<uint32_t> source = pixels(random, size_t(width) * 2);
       std::vector<uint32_t> destination = pixels(random, size_t(width) * 2);
       const auto translucent = std::count_if(source.begin(), source.end(), [](uint32_t p) {

@@ -153,3 +153,7 @@ uint64_t wm_zone_first_overlap(const wm_zone_entry& rectangle, uint64_t skip) {
 uint64_t wm_zone_first_overlap_after(const wm_zone_entry& rectangle, uint64_t i) {
   return first_overlap_from(rectangle, i, i + 1);
 }
+
+uint64_t wm_zone_first_overlap_from(const wm_zone_entry& rectangle, uint64_t skip, uint64_t from) {
+  return first_overlap_from(rectangle, skip, from);
+}

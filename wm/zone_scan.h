@@ -14,6 +14,11 @@ uint64_t wm_zone_first_overlap(const wm_zone_entry& rectangle, uint64_t skip);
 // without an overlap, and nothing appended since can overlap it.
 uint64_t wm_zone_first_overlap_after(const wm_zone_entry& rectangle, uint64_t i);
 
+// The index of the first record from position from on, other than skip, that overlaps the
+// rectangle; zone_count when there is none. A search that knows no record before from overlaps the
+// rectangle starts there.
+uint64_t wm_zone_first_overlap_from(const wm_zone_entry& rectangle, uint64_t skip, uint64_t from);
+
 // The same as wm_zone_first_overlap, one record at a time: the reference the fast search is tested
 // against.
 uint64_t wm_zone_first_overlap_scalar(const wm_zone_entry& rectangle, uint64_t skip);

@@ -38,6 +38,12 @@ const Case cases[] = {
     {"specks and tiles", 1024, 768, 21000, 52, 1, 0, 900},
     {"more specks and tiles than the index holds", 1024, 768, 24000, 52, 1, 0, 900},
     {"more pieces than the list holds", 1024, 768, 32000, 64, 1, 0, 0},
+    // Every zone overlaps a hundred others or more: more than the index gathers for one zone, so
+    // that the plain search takes over from a zone's bound.
+    {"dense zones", 320, 200, 2500, 60, 1, 0, 0},
+    // Zones on a grid of 16 over a small screen: many coincide, so that a zone inside another goes
+    // without pieces and the last zone, often one not cut from it, comes into its place.
+    {"coinciding zones", 256, 128, 1500, 48, 16, 2, 0},
 };
 
 bool same(const wm_zone_entry& a, const wm_zone_entry& b) {

@@ -32,6 +32,11 @@ struct wm_zone_index {
   // A zone that reaches into more cells than this is kept in a cell of its own, which every search
   // reads, and is searched for by the plain search.
   static constexpr uint32_t large_cells = 64;
+  // A cell holding more zones than this is left to the plain search. Every search afresh reads
+  // the whole of its cells, so a crowd of overlapping zones in a few cells (a small screen, the
+  // same rectangle damaged over and over) would cost the square of the list, where the plain
+  // search finds a crowded zone's first overlap a few records on.
+  static constexpr uint32_t crowded_cell = 1024;
 
   // The edges of eight zones of one cell, field by field, so that a vector compares them at once,
   // in one cache line.
@@ -395,7 +400,7 @@ uint32_t blocks_for(uint32_t count) {
   return (count + count / 2 + lanes) / lanes;
 }
 
-// Enters the zones from position from on afresh; false when they do not fit.
+// Enters the zones from position from on afresh; false when they do not fit or crowd a cell.
 bool build(wm_zone_index& index, uint64_t from) {
   choose_grid(index, from);
   // Not many more cells than zones, so that setting them up costs what the zones cost.
@@ -411,6 +416,9 @@ bool build(wm_zone_index& index, uint64_t from) {
           ++index.cells[c].count;
           return true;
         });
+      }
+      for (uint32_t c = 0; c < cell_count; ++c) {
+        if (index.cells[c].count > wm_zone_index::crowded_cell) return false;
       }
       uint64_t first = 0;
       for (uint32_t c = 0; c < cell_count; ++c) {

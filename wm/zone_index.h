@@ -19,8 +19,8 @@ uint64_t wm_zone_index_pages();
 
 // The de-overlap of wm_zone_substract, zone for zone and in the same order, with each first
 // overlap found through the index. Returns the position from which the plain de-overlap must go on:
-// zone_count when it is done, an earlier position when the index ran out of room, 0 when no index
-// is held.
+// zone_count when it is done, an earlier position when the index ran out of room or its zones
+// crowd a cell, 0 when no index is held or the list crowds a cell from the start.
 uint64_t wm_zone_index_substract();
 
 // The plain de-overlap from position i on, every record before i already free of overlaps.

@@ -150,4 +150,21 @@ TEST_F(ZoneIndexUse, WithoutMemoryThePlainSearchDoesTheWork) {
   EXPECT_EQ(wm_zone_overlap_found(), nullptr);
 }
 
+// Thousands of zones over a screen of a few cells: every search through the index would read all
+// of them, so the plain search, which finds each one's overlap a few records on, does the work.
+TEST_F(ZoneIndexUse, ACrowdedListIsLeftToThePlainSearch) {
+  bare(16, 16);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> at(0, 15), side(1, 16);
+  for (int i = 0; i < 4000; ++i) add_zone(at(random), at(random), side(random), side(random));
+  const std::vector<wm_zone_entry> start(wm->zone_list, wm->zone_list + wm->zone_count);
+  wm_zone_index_reserve();
+  ASSERT_NE(wm->zone_index, nullptr);
+  EXPECT_EQ(wm_zone_index_substract(), 0u);
+  ASSERT_EQ(wm->zone_count, start.size());
+  for (size_t i = 0; i < start.size(); ++i) ASSERT_TRUE(same(wm->zone_list[i], start[i])) << i;
+  wm_zone_substract();
+  EXPECT_EQ(wm_zone_overlap_found(), nullptr);
+}
+
 }  // namespace

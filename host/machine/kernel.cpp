@@ -172,6 +172,8 @@ void kernel::deliver(uint64_t from, uint64_t to, const uint8_t* message) {
 }
 
 void kernel::post(uint64_t from, uint64_t to, process* recipient, const uint8_t* message) {
+  // The recipient may find the message before its wake, even before the sender has its answer.
+  if (recipient != nullptr) table_.status().note_activity();
   const bool delivered = recipient != nullptr &&
                          account_of(*recipient).incoming.post(*recipient->mailbox, from, message);
   if (delivered) table_.status().wake_process(to);
@@ -308,6 +310,7 @@ void kernel::turn() {
   for (auto& [pid, its] : accounts_) {
     if (its->incoming.waiting() == 0) continue;
     if (process* which = table_.find(pid)) {
+      table_.status().note_activity();
       its->incoming.refill_all(*which->mailbox);
       table_.status().wake_process(pid);
     }

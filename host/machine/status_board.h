@@ -28,7 +28,8 @@ class status_board {
   // wake, of those that wait for clicks and keys alone.
   void wake_input_readers();
   // Something happened: the library's clock ticks sixty times a second for a while from now. What
-  // wakes a process calls it too, before the wake, so that the woken see the lively clock.
+  // wakes a process calls it too, before the wake, and so does what puts a message in a mailbox,
+  // before the message is there: whoever finds the message sees the lively clock.
   void note_activity();
   // Marks the process's threads for waking: a message is in its mailbox. Many messages in one turn
   // of the machine's loop cost one wake, given by deliver_wakes.

@@ -6,8 +6,9 @@
 //   key|keydown|keyup NAME           strike, hold or let go of a key (names in keys.h)
 //   wheel N                          turn the wheel N steps (negative: away from the user)
 //   wait N frames|ms                 let the window manager run N frames, or wait N ms
-//   screenshot FILE.png              the screen as it is now (relative to the output folder)
-//   snapshot NAME                    keep the screen in memory under NAME
+//   screenshot FILE.png              the screen as it is now (relative to the output folder),
+//                                    once the window manager's frame in progress is copied
+//   snapshot NAME                    keep the screen in memory under NAME, the same way
 //   expect pixel X Y 0xRRGGBB        the pixel (on the screen) has this colour
 //   expect same NAME X Y W H         the rectangle (on the screen, not empty) is as it was in
 //                                    snapshot NAME

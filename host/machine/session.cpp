@@ -20,6 +20,11 @@ using std::chrono::milliseconds;
 // fails the session, at the line that waits.
 constexpr uint64_t frames_per_input = 2;
 constexpr milliseconds longest_stall{30000};
+// The window manager copies a frame to the framebuffer zone by zone, so a picture taken while it
+// copies holds half of the frame. A screenshot or a snapshot waits for its next frame to begin,
+// after the copy of the one in progress; a window manager that has gone, or runs no frame for
+// this long, is taken as its screen stands.
+constexpr milliseconds longest_picture_wait{1000};
 
 bool is_input(verb what) {
   switch (what) {
@@ -117,6 +122,11 @@ bool session::stalled(clock::time_point now, uint64_t frames, std::string& why) 
   return true;
 }
 
+bool session::between_frames(clock::time_point now) const {
+  return owner_frames() != frames_at_start_ || context_.processes.find(context_.owner) == nullptr ||
+         now - began_ >= longest_picture_wait;
+}
+
 bool session::step(clock::time_point now) {
   while (next_ < script_.commands.size()) {
     const command& current = script_.commands[next_];
@@ -185,6 +195,7 @@ session::outcome session::run(const command& current, clock::time_point now, std
       return stalled(now, frames, why) ? outcome::failed : outcome::waiting;
     }
     case verb::screenshot: {
+      if (!between_frames(now)) return outcome::waiting;
       std::string error;
       const std::string path = output_path(current.text);
       if (!context_.display.write_png(path, error)) {
@@ -196,6 +207,7 @@ session::outcome session::run(const command& current, clock::time_point now, std
       return outcome::done;
     }
     case verb::snapshot:
+      if (!between_frames(now)) return outcome::waiting;
       snapshots_[current.text] = context_.display.copy();
       return outcome::done;
     case verb::exec: {

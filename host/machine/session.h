@@ -41,6 +41,9 @@ class session {
   // frame it sees.
   bool stalled(clock::time_point now, uint64_t frames, std::string& why);
   void begin(clock::time_point now);
+  // Whether the screen may be taken now: the window manager began a frame since the current
+  // command began, or will not.
+  bool between_frames(clock::time_point now) const;
   uint64_t owner_frames() const;
   // Where the rectangle of the command first differs from the snapshot; empty when it does not.
   std::string first_difference(const std::vector<uint32_t>& before, const command& current) const;

@@ -715,6 +715,41 @@ uint64_t now_nanoseconds() {
          static_cast<uint64_t>(now.tv_nsec);
 }
 
+// Paints one frame the way the window manager copies one to the framebuffer: the frame begins with
+// a sample of the pointer, and its copy takes a while, here a fifth of a second between the top
+// half and the bottom one. The script takes the screen as soon as the top half shows, and then
+// compares it with the screen once the probe is done: the picture taken must hold the whole frame.
+// The press at the end of the script lets the probe go.
+void half_frame() {
+  std_framebuffer_record screen{};
+  std_framebuffer(&screen);
+  check(screen.base != 0, "the probe holds the framebuffer");
+  if (screen.base == 0) return;
+  const auto paint_rows = [&screen](int16_t from, int16_t to) {
+    for (int16_t y = from; y < to; ++y) {
+      auto* row = reinterpret_cast<volatile uint32_t*>(screen.base + uint64_t(y) * screen.pitch);
+      for (int16_t x = 0; x < screen.width; ++x) row[x] = 0x00ff8000;
+    }
+  };
+  wm_mouse_state mouse{};
+  std_mouse(&mouse);
+  const auto half = static_cast<int16_t>(screen.height / 2);
+  paint_rows(0, half);
+  // A sleep ends early when input comes, so the pause is counted on the clock.
+  const uint64_t pause_ends = now_nanoseconds() + hosted::nanoseconds_per_second / 5;
+  while (now_nanoseconds() < pause_ends) libstd::sleep(1);
+  paint_rows(half, screen.height);
+  std_button_counts counts{};
+  std_mouse_button_counts(&counts);
+  const uint32_t presses = counts.presses[0];
+  for (int i = 0; i < five_seconds && counts.presses[0] == presses; ++i) {
+    std_mouse(&mouse);
+    libstd::sleep(1);
+    std_mouse_button_counts(&counts);
+  }
+  check(counts.presses[0] != presses, "the script's press came");
+}
+
 uint64_t lively_until() {
   return __atomic_load_n(&hosted::self.status->lively_until, __ATOMIC_ACQUIRE);
 }
@@ -833,6 +868,8 @@ extern "C" void _entry(uint64_t length, char* text) {
     wake_press();
   else if (name == "motion-quiet")
     motion_quiet();
+  else if (name == "half-frame")
+    half_frame();
   else if (name == "wake-peer")
     wake_peer();
   else if (name == "child-stranger")

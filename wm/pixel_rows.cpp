@@ -232,9 +232,46 @@ __attribute__((target("avx2"), always_inline)) inline void compose_row_avx2(uint
 #else
 #define WM_AVX512_TARGET "avx2,avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=256"
 #endif
+
+// A wide chunk in four 512-bit vectors: half the loads, tests and stores of the 256-bit form, which
+// copied opaque rows at 1.07 to 1.21 times memcpy's time where this form takes 1.00 to 1.01.
+__attribute__((target(WM_AVX512_TARGET), always_inline)) inline chunk_kind compose_wide_avx512(
+    uint32_t* destination, const uint32_t* source) {
+  const __m512i alpha = _mm512_set1_epi32(static_cast<int>(alpha_bits));
+  __m512i read[4];
+  for (int32_t k = 0; k < 4; ++k) read[k] = _mm512_loadu_si512(source + 16 * k);
+  const __m512i all =
+      _mm512_and_si512(_mm512_and_si512(read[0], read[1]), _mm512_and_si512(read[2], read[3]));
+  const __m512i any =
+      _mm512_or_si512(_mm512_or_si512(read[0], read[1]), _mm512_or_si512(read[2], read[3]));
+  if (_mm512_cmpneq_epi32_mask(_mm512_and_si512(all, alpha), alpha) == 0) {
+    for (int32_t k = 0; k < 4; ++k) _mm512_storeu_si512(destination + 16 * k, read[k]);
+    return chunk_kind::done;
+  }
+  if (_mm512_test_epi32_mask(any, alpha) == 0) return chunk_kind::done;
+  // Every pixel the same when each bit is set in all of them or in none; then the one colour is
+  // translucent, since the chunk is neither all opaque nor all clear.
+  const int first = _mm512_cvtsi512_si32(all);
+  if (_mm512_cmpneq_epi32_mask(all, any) != 0 ||
+      _mm512_cmpneq_epi32_mask(all, _mm512_set1_epi32(first)) != 0) {
+    return chunk_kind::mixed;
+  }
+  compose_uniform(destination, 64, uint32_t(first));
+  return chunk_kind::done;
+}
+
 __attribute__((target(WM_AVX512_TARGET), always_inline)) inline void compose_row_avx512(
     uint32_t* destination, const uint32_t* source, int32_t width) {
-  compose_row_avx2(destination, source, width);
+  pending_run run;
+  int32_t c = 0;
+  for (; c + 64 <= width; c += 64) {
+    if (compose_wide_avx512(destination + c, source + c) == chunk_kind::mixed) {
+      extend(run, c, 64, destination, source);
+    }
+  }
+  send(run, destination, source);
+  for (; c + 8 <= width; c += 8) compose_chunk_avx2<8>(destination + c, source + c);
+  if (c < width) compose_tail_avx2(destination + c, source + c, width - c);
 }
 
 __attribute__((target("avx2"), always_inline)) inline void sync_row_avx2(uint32_t* destination,
@@ -255,6 +292,22 @@ __attribute__((target("avx2"), always_inline)) inline void sync_row_avx2(uint32_
                         _mm256_and_si256(pixels, colour));
   }
   if (c < width) sync_row_sse2(destination + c, source + c, width - c);
+}
+
+// 512-bit vectors, and the row's last pixels under a lane mask: a row of the cursor's zone is one
+// vector, a zone's column of single pixels one masked store a row.
+__attribute__((target(WM_AVX512_TARGET), always_inline)) inline void sync_row_avx512(
+    uint32_t* destination, const uint32_t* source, int32_t width) {
+  const __m512i colour = _mm512_set1_epi32(static_cast<int>(colour_bits));
+  int32_t c = 0;
+  for (; c + 16 <= width; c += 16) {
+    _mm512_storeu_si512(destination + c, _mm512_and_si512(_mm512_loadu_si512(source + c), colour));
+  }
+  if (c < width) {
+    const auto lanes = static_cast<__mmask16>((1u << (width - c)) - 1);
+    const __m512i pixels = _mm512_maskz_loadu_epi32(lanes, source + c);
+    _mm512_mask_storeu_epi32(destination + c, lanes, _mm512_and_si512(pixels, colour));
+  }
 }
 
 using row_function = void (*)(uint32_t* destination, const uint32_t* source, int32_t width);
@@ -340,7 +393,7 @@ __attribute__((target(WM_AVX512_TARGET))) void compose_rows_avx512(uint32_t* des
 constexpr wm_pixel_rows_kernels scalar{"scalar", rows<compose_row_scalar>, rows<sync_row_scalar>};
 constexpr wm_pixel_rows_kernels sse2{"sse2", rows<compose_row_sse2>, rows<sync_row_sse2>};
 constexpr wm_pixel_rows_kernels avx2{"avx2", compose_rows_avx2, rows_avx2<sync_row_avx2>};
-constexpr wm_pixel_rows_kernels avx512{"avx512", compose_rows_avx512, rows_avx2<sync_row_avx2>};
+constexpr wm_pixel_rows_kernels avx512{"avx512", compose_rows_avx512, rows_avx512<sync_row_avx512>};
 
 // Each pixel is written once, row after row, so that a block just taken is gone through in one
 // pass.

@@ -76,7 +76,10 @@ __attribute__((target("avx2"))) uint64_t first_overlap_avx2_from(const wm_zone_e
   const __m256i a_right = _mm256_set1_epi16(static_cast<int16_t>(rectangle.x + rectangle.width));
   const __m256i a_bottom = _mm256_set1_epi16(static_cast<int16_t>(rectangle.y + rectangle.height));
   const wm_zone_entry* list = wm->zone_list;
-  for (; j + 16 <= count; j += 16) {
+  // The last block may reach past the list's end but not past its room: the lanes past the end
+  // hold stale records, which the mask drops.
+  constexpr uint64_t last_block = wm_zone_capacity - 16;
+  for (; j < count && j <= last_block; j += 16) {
     const wm_zone_entry* block = list + j;
     const __m256i r0 = pair(block, 0), r1 = pair(block, 1), r2 = pair(block, 2);
     const __m256i r3 = pair(block, 3), r4 = pair(block, 4), r5 = pair(block, 5);
@@ -100,9 +103,12 @@ __attribute__((target("avx2"))) uint64_t first_overlap_avx2_from(const wm_zone_e
         _mm256_and_si256(_mm256_cmpgt_epi16(b_right, a_left), _mm256_cmpgt_epi16(b_bottom, a_top)));
     auto hits = static_cast<uint32_t>(_mm256_movemask_epi8(overlap));
     if (skip - j < 16) hits &= ~(3u << (2 * (skip - j)));
+    if (count - j < 16) hits &= (1u << (2 * (count - j))) - 1;
     if (hits != 0) return j + static_cast<uint64_t>(__builtin_ctz(hits)) / 2;
   }
-  // Fewer than sixteen records are left: eight at a time, then one by one.
+  if (j >= count) return count;
+  // Fewer than sixteen records are left at the very end of the list's room: eight at a time, then
+  // one by one.
   return first_overlap_sse2_from(rectangle, skip, j);
 }
 

@@ -25,6 +25,10 @@ TEST_F(ZoneScan, FindsTheSameFirstOverlapAsTheScalarSearch) {
         wm_zone_insert_rect(int16_t(zx), int16_t(zy), 0, int16_t(size(random) / 10 * 10),
                             int16_t(size(random) / 10 * 10));
       }
+      // Past the end lie records that overlap everything: none of them may be found.
+      for (uint64_t i = wm->zone_count; i < wm->zone_count + 32; ++i) {
+        wm->zone_list[i] = wm_zone_entry{0, 0, 0, 200, 150, 0, nullptr};
+      }
       for (uint64_t skip = 0; skip <= wm->zone_count; ++skip) {
         const wm_zone_entry rectangle = skip < wm->zone_count ? wm->zone_list[skip]
                                                               : wm_zone_entry{int16_t(x(random)),
@@ -42,6 +46,22 @@ TEST_F(ZoneScan, FindsTheSameFirstOverlapAsTheScalarSearch) {
     }
   }
   EXPECT_GT(found, 100u) << "the lists must hold overlaps for the search to find";
+}
+
+// A full list ends where the list's room ends, so its last records are searched without reading
+// past them.
+TEST_F(ZoneScan, FindsAnOverlapAmongTheLastRecordsOfAFullList) {
+  bare(200, 150);
+  wm->zone_count = 0;
+  while (wm_zone_room(1)) wm_zone_insert_rect(0, 0, 0, 0, 0);
+  const wm_zone_entry rectangle{50, 50, 0, 10, 10, 0, nullptr};
+  for (uint64_t last = wm_zone_capacity - 20; last < wm_zone_capacity; ++last) {
+    wm->zone_list[last] = wm_zone_entry{55, 55, 0, 1, 1, 0, nullptr};
+    EXPECT_EQ(wm_zone_first_overlap(rectangle, 0), last);
+    EXPECT_EQ(wm_zone_first_overlap_after(rectangle, last - 3), last);
+    wm->zone_list[last] = wm_zone_entry{0, 0, 0, 0, 0, 0, nullptr};
+  }
+  EXPECT_EQ(wm_zone_first_overlap(rectangle, 0), wm_zone_capacity);
 }
 
 TEST_F(ZoneScan, TheScalarSearchFollowsTheOverlapTest) {

@@ -100,11 +100,13 @@ void frame_before_composition() {
 
 void ZoneSnapshot::take() {
   zones.assign(wm->zone_list, wm->zone_list + wm->zone_count);
+  marks_hold = wm->zone_marks_hold;
 }
 
 void ZoneSnapshot::restore() const {
   std::memcpy(wm->zone_list, zones.data(), zones.size() * sizeof(wm_zone_entry));
   wm->zone_count = zones.size();
+  wm->zone_marks_hold = marks_hold;
 }
 
 uint32_t* back_buffer() {

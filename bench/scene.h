@@ -36,6 +36,7 @@ void frame_before_composition();
 // The zone list at one moment, to be put back before each timed step.
 struct ZoneSnapshot {
   std::vector<wm_zone_entry> zones;
+  uint8_t marks_hold = 0;  // whether the zones' isolated marks held, as the next step reads them
   void take();
   void restore() const;
 };

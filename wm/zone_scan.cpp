@@ -152,6 +152,67 @@ uint64_t first_overlap_from(const wm_zone_entry& rectangle, uint64_t skip, uint6
 
 }  // namespace
 
+namespace {
+
+__attribute__((target("avx2"), always_inline)) inline __m256i sixteen(const int16_t* edge,
+                                                                      uint64_t j) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edge + j));
+}
+
+inline __m128i eight(const int16_t* edge, uint64_t j) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + j));
+}
+
+// The records past the end hold stale edges, which the mask drops.
+__attribute__((target("avx2"))) uint64_t first_overlap_in_avx2(const wm_zone_edges& edges,
+                                                               const wm_zone_entry& rectangle,
+                                                               uint64_t j) {
+  const uint64_t count = wm->zone_count;
+  const __m256i a_left = _mm256_set1_epi16(rectangle.x);
+  const __m256i a_top = _mm256_set1_epi16(rectangle.y);
+  const __m256i a_right = _mm256_set1_epi16(static_cast<int16_t>(rectangle.x + rectangle.width));
+  const __m256i a_bottom = _mm256_set1_epi16(static_cast<int16_t>(rectangle.y + rectangle.height));
+  for (; j < count; j += 16) {
+    const __m256i overlap =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(a_right, sixteen(edges.left, j)),
+                                          _mm256_cmpgt_epi16(a_bottom, sixteen(edges.top, j))),
+                         _mm256_and_si256(_mm256_cmpgt_epi16(sixteen(edges.right, j), a_left),
+                                          _mm256_cmpgt_epi16(sixteen(edges.bottom, j), a_top)));
+    auto hits = static_cast<uint32_t>(_mm256_movemask_epi8(overlap));
+    if (count - j < 16) hits &= (1u << (2 * (count - j))) - 1;
+    if (hits != 0) return j + static_cast<uint64_t>(__builtin_ctz(hits)) / 2;
+  }
+  return count;
+}
+
+uint64_t first_overlap_in_sse2(const wm_zone_edges& edges, const wm_zone_entry& rectangle,
+                               uint64_t j) {
+  const uint64_t count = wm->zone_count;
+  const __m128i a_left = _mm_set1_epi16(rectangle.x);
+  const __m128i a_top = _mm_set1_epi16(rectangle.y);
+  const __m128i a_right = _mm_set1_epi16(static_cast<int16_t>(rectangle.x + rectangle.width));
+  const __m128i a_bottom = _mm_set1_epi16(static_cast<int16_t>(rectangle.y + rectangle.height));
+  for (; j < count; j += 8) {
+    const __m128i overlap =
+        _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(a_right, eight(edges.left, j)),
+                                    _mm_cmpgt_epi16(a_bottom, eight(edges.top, j))),
+                      _mm_and_si128(_mm_cmpgt_epi16(eight(edges.right, j), a_left),
+                                    _mm_cmpgt_epi16(eight(edges.bottom, j), a_top)));
+    auto hits = static_cast<uint32_t>(_mm_movemask_epi8(overlap));
+    if (count - j < 8) hits &= (1u << (2 * (count - j))) - 1;
+    if (hits != 0) return j + static_cast<uint64_t>(__builtin_ctz(hits)) / 2;
+  }
+  return count;
+}
+
+}  // namespace
+
+uint64_t wm_zone_first_overlap_after_in(const wm_zone_edges& edges, const wm_zone_entry& rectangle,
+                                        uint64_t i) {
+  if (wm_cpu_avx2()) return first_overlap_in_avx2(edges, rectangle, i + 1);
+  return first_overlap_in_sse2(edges, rectangle, i + 1);
+}
+
 uint64_t wm_zone_first_overlap(const wm_zone_entry& rectangle, uint64_t skip) {
   return first_overlap_from(rectangle, skip, 0);
 }

@@ -19,6 +19,29 @@ uint64_t wm_zone_first_overlap_after(const wm_zone_entry& rectangle, uint64_t i)
 // rectangle starts there.
 uint64_t wm_zone_first_overlap_from(const wm_zone_entry& rectangle, uint64_t skip, uint64_t from);
 
+// The edges of the first records of the zone list, one array an edge, kept beside the list by a
+// de-overlap so that its searches read four vectors for sixteen records instead of transposing
+// them. Room for a block of sixteen past the last record kept.
+inline constexpr uint64_t wm_zone_edges_capacity = 4096;
+struct wm_zone_edges {
+  alignas(32) int16_t left[wm_zone_edges_capacity + 16];
+  alignas(32) int16_t top[wm_zone_edges_capacity + 16];
+  alignas(32) int16_t right[wm_zone_edges_capacity + 16];
+  alignas(32) int16_t bottom[wm_zone_edges_capacity + 16];
+
+  void keep(uint64_t i, const wm_zone_entry& zone) {
+    left[i] = zone.x;
+    top[i] = zone.y;
+    right[i] = static_cast<int16_t>(zone.x + zone.width);
+    bottom[i] = static_cast<int16_t>(zone.y + zone.height);
+  }
+};
+
+// wm_zone_first_overlap_after, on the edges kept of the list's records, which must all be kept
+// (zone_count at most wm_zone_edges_capacity).
+uint64_t wm_zone_first_overlap_after_in(const wm_zone_edges& edges, const wm_zone_entry& rectangle,
+                                        uint64_t i);
+
 // The same as wm_zone_first_overlap, one record at a time: the reference the fast search is tested
 // against.
 uint64_t wm_zone_first_overlap_scalar(const wm_zone_entry& rectangle, uint64_t skip);

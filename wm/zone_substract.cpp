@@ -18,18 +18,31 @@ uint64_t unmarked_count() {
   return count;
 }
 
+// The edges of the records a de-overlap searches, while they fit. They pay for their keeping when
+// every zone is searched; with fewer records than this left, as a cursor move leaves, or with the
+// marks holding, which pass most zones without a search, the search reads the records themselves.
+wm_zone_edges kept;
+constexpr uint64_t edges_from = 16;
+
 }  // namespace
 
 // A zone the loop has passed overlaps nothing, and nothing the loop appends comes to overlap it:
 // every piece lies inside a zone that had an overlap. So the first overlap of the examined zone
 // lies after it, and a zone marked isolated, which overlaps nothing, is passed without a search.
 void wm_zone_substract_from(uint64_t i) {
+  // Only the records from i on are ever searched again.
+  bool keeping = !wm->zone_marks_hold && wm->zone_count >= i + edges_from &&
+                 wm->zone_count <= wm_zone_edges_capacity;
+  if (keeping) {
+    for (uint64_t k = i; k < wm->zone_count; ++k) kept.keep(k, wm->zone_list[k]);
+  }
   while (i < wm->zone_count) {
     if (marked(wm->zone_list[i])) {
       ++i;
       continue;
     }
-    const uint64_t j = wm_zone_first_overlap_after(wm->zone_list[i], i);
+    const uint64_t j = keeping ? wm_zone_first_overlap_after_in(kept, wm->zone_list[i], i)
+                               : wm_zone_first_overlap_after(wm->zone_list[i], i);
     if (j == wm->zone_count) {
       ++i;
       continue;
@@ -40,10 +53,16 @@ void wm_zone_substract_from(uint64_t i) {
       wm_zone_collapse();
       return;
     }
+    const uint64_t first_piece = wm->zone_count;
     wm_zone_entry* examined = &wm->zone_list[i];
     wm_zone_split(examined, wm->zone_list[j]);
     wm->zone_list[i] = wm->zone_list[wm->zone_count - 1];
     --wm->zone_count;
+    if (keeping && wm->zone_count > wm_zone_edges_capacity) keeping = false;
+    if (keeping) {
+      kept.keep(i, wm->zone_list[i]);
+      for (uint64_t k = first_piece; k < wm->zone_count; ++k) kept.keep(k, wm->zone_list[k]);
+    }
   }
 }
 

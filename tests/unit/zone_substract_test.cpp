@@ -76,6 +76,29 @@ TEST_F(ZoneSubstract, LeavesWhatThePlainStepsLeave) {
   }
 }
 
+// The de-overlap keeps the edges of the list beside it only while the list fits their room; a list
+// that outgrows it on the way is searched through its records from there on.
+TEST_F(ZoneSubstract, AListThatOutgrowsTheKeptEdgesLeavesWhatThePlainStepsLeave) {
+  bare(320, 200);
+  wm->zone_count = 0;
+  // Two large zones first, each cut around the small ones under it into many pieces, then small
+  // zones on a grid of 2, apart from each other.
+  wm_zone_insert_rect(0, 0, 0, 320, 30);
+  wm_zone_insert_rect(1, 31, 0, 318, 30);
+  for (int16_t k = 0; wm->zone_count < wm_zone_edges_capacity - 8; ++k) {
+    wm_zone_insert_rect(int16_t(2 * (k % 160)), int16_t(2 * (k / 160)), k, 1, 1);
+  }
+  const std::vector<wm_zone_entry> start(wm->zone_list, wm->zone_list + wm->zone_count);
+  substract_as_written();
+  const std::vector<wm_zone_entry> plain(wm->zone_list, wm->zone_list + wm->zone_count);
+  ASSERT_GT(plain.size(), wm_zone_edges_capacity) << "the list must outgrow the edges' room";
+  std::copy(start.begin(), start.end(), wm->zone_list);
+  wm->zone_count = start.size();
+  wm_zone_substract_from(0);
+  ASSERT_EQ(wm->zone_count, plain.size());
+  for (uint64_t i = 0; i < plain.size(); ++i) ASSERT_TRUE(same(wm->zone_list[i], plain[i])) << i;
+}
+
 TEST_F(ZoneSubstract, TheSearchAfterAPositionFindsTheFirstOverlapBehindIt) {
   bare(320, 200);
   for (uint64_t count : {0, 1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 33, 47, 48, 100}) {

@@ -19,9 +19,9 @@ uint64_t wm_zone_first_overlap_after(const wm_zone_entry& rectangle, uint64_t i)
 // rectangle starts there.
 uint64_t wm_zone_first_overlap_from(const wm_zone_entry& rectangle, uint64_t skip, uint64_t from);
 
-// The edges of the first records of the zone list, one array an edge, kept beside the list by a
-// de-overlap so that its searches read four vectors for sixteen records instead of transposing
-// them. Room for a block of sixteen past the last record kept.
+// The edges of the zone list's records from a de-overlap's examined zone on, one array an edge, at
+// the records' own positions, kept beside the list so that the searches read four vectors for
+// sixteen records instead of transposing them. Room for a block of sixteen past the last record.
 inline constexpr uint64_t wm_zone_edges_capacity = 4096;
 struct wm_zone_edges {
   alignas(32) int16_t left[wm_zone_edges_capacity + 16];

@@ -1,3 +1,5 @@
+#include <immintrin.h>
+
 #include "flags.h"
 #include "zone.h"
 #include "zone_index.h"
@@ -19,15 +21,75 @@ uint8_t covered[wm_zone_capacity];
 // A split may append its pieces and then a transparent copy.
 constexpr uint64_t room_per_step = wm_zone_split_pieces + 1;
 
+// The edges of the objects of the stacking list, in its order, four objects to a vector, taken
+// when the frame has many zones for its objects. The stacking list stands still through assignment
+// (the frame holds the object lock), so every walk then compares a zone with four objects at a
+// time instead of following each object's pointer. The lanes past the last object hold an edge
+// that overlaps nothing.
+constexpr uint64_t object_lanes = 4;
+struct object_edges {
+  alignas(16) int32_t left[wm_object_capacity];
+  alignas(16) int32_t top[wm_object_capacity];
+  alignas(16) int32_t right[wm_object_capacity];
+  alignas(16) int32_t bottom[wm_object_capacity];
+};
+static_assert(wm_object_capacity % object_lanes == 0 && wm_object_capacity <= 64);
+object_edges stacked;
+
+void take_object_edges() {
+  uint64_t k = 0;
+  for (; k < wm->object_count; ++k) {
+    const wm_object_entry& object = *wm->object_list[k];
+    stacked.left[k] = object.x;
+    stacked.top[k] = object.y;
+    stacked.right[k] = int32_t{object.x} + object.width;
+    stacked.bottom[k] = int32_t{object.y} + object.height;
+  }
+  for (; k % object_lanes != 0; ++k) {
+    stacked.left[k] = stacked.top[k] = INT32_MAX;
+    stacked.right[k] = stacked.bottom[k] = INT32_MIN;
+  }
+}
+
+__m128i edges_at(const int32_t* edge, uint64_t k) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(edge + k));
+}
+
+// The first object from stacking index k on that the zone overlaps (the test of wm_zone_overlap),
+// object_count when there is none: by the edges taken.
+uint64_t next_under_by_edges(const wm_zone_entry& zone, uint64_t k) {
+  const __m128i left = _mm_set1_epi32(zone.x), top = _mm_set1_epi32(zone.y);
+  const __m128i right = _mm_set1_epi32(int32_t{zone.x} + zone.width);
+  const __m128i bottom = _mm_set1_epi32(int32_t{zone.y} + zone.height);
+  const uint32_t skipped = uint32_t(k % object_lanes);
+  for (uint64_t at = k - skipped; at < wm->object_count; at += object_lanes) {
+    const __m128i overlap =
+        _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(right, edges_at(stacked.left, at)),
+                                    _mm_cmpgt_epi32(bottom, edges_at(stacked.top, at))),
+                      _mm_and_si128(_mm_cmpgt_epi32(edges_at(stacked.right, at), left),
+                                    _mm_cmpgt_epi32(edges_at(stacked.bottom, at), top)));
+    uint32_t bits = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(overlap)));
+    if (at < k) bits &= ~0u << skipped;
+    if (bits != 0) return at + uint64_t(__builtin_ctz(bits));
+  }
+  return wm->object_count;
+}
+
+// The same through each object's record, for a frame with few zones: a walk mostly ends at one of
+// the first objects, before taking the edges of all of them would pay.
+uint64_t next_under_each(const wm_zone_entry& zone, uint64_t k) {
+  while (k < wm->object_count && !wm_zone_overlap(zone, *wm->object_list[k])) ++k;
+  return k;
+}
+
 // Walks zone i down the stacking list from index start. False when the list has no room left.
+template <uint64_t (*next_under)(const wm_zone_entry&, uint64_t)>
 bool assign(uint64_t i, uint64_t start) {
   wm_zone_entry* zone = &wm->zone_list[i];
-  for (uint64_t k = start; k < wm->object_count; ++k) {
+  // The flags lie each in the object's own page: testing the overlap first spares a cold read for
+  // every object the zone does not meet.
+  for (uint64_t k = next_under(*zone, start); k < wm->object_count; k = next_under(*zone, k + 1)) {
     wm_object_entry* object = wm->object_list[k];
-    // The geometry lies in the object table, the flags each in the object's own page: testing
-    // the overlap first spares a cold read for every object the zone does not meet, and skips
-    // the same objects.
-    if (!wm_zone_overlap(*zone, *object)) continue;
     if (!wm_flags_test(object->descriptor, WM_OBJECT_FLAG_VISIBLE)) continue;
     if (!wm_zone_room(room_per_step)) return false;
     const uint64_t first_piece = wm->zone_count;
@@ -47,6 +109,15 @@ bool assign(uint64_t i, uint64_t start) {
   // Past the bottom the zone holds at most a transparent object, whose copy already composes it
   // here: keeping both would blend that object twice.
   zone->object = nullptr;
+  return true;
+}
+
+template <uint64_t (*next_under)(const wm_zone_entry&, uint64_t)>
+bool assign_all(uint64_t initial) {
+  for (uint64_t i = 0; i < wm->zone_count; ++i) {
+    if (wm->zone_list[i].object != nullptr) continue;
+    if (!assign<next_under>(i, i < initial ? 0 : walk_start[i])) return false;
+  }
   return true;
 }
 
@@ -82,12 +153,12 @@ void wm_zone() {
     mark_isolated();
     return;
   }
-  for (uint64_t i = 0; i < wm->zone_count; ++i) {
-    if (wm->zone_list[i].object != nullptr) continue;
-    if (!assign(i, i < initial ? 0 : walk_start[i])) {
-      assign_whole_screen();
-      return;
-    }
+  const bool by_edges = initial > 2 * wm->object_count;
+  if (by_edges) take_object_edges();
+  if (!(by_edges ? assign_all<next_under_by_edges>(initial)
+                 : assign_all<next_under_each>(initial))) {
+    assign_whole_screen();
+    return;
   }
   mark_isolated();
   // The copy to the framebuffer de-overlaps the list again, and may not allocate.

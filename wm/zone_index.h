@@ -7,7 +7,7 @@
 #include "state.h"
 
 // Below this many zones the plain search over the list is cheaper than building the index.
-inline constexpr uint64_t wm_zone_index_threshold = 128;
+inline constexpr uint64_t wm_zone_index_threshold = 640;
 
 // Takes the index's memory (a page block kept for the life of the window manager) when the list is
 // long enough to want it and none is held yet. Composition calls it outside the copy to the

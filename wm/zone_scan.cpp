@@ -163,7 +163,20 @@ inline __m128i eight(const int16_t* edge, uint64_t j) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + j));
 }
 
-// The records past the end hold stale edges, which the mask drops.
+// The overlaps among sixteen kept records from j on, two bits a record.
+__attribute__((target("avx2"), always_inline)) inline uint64_t overlaps_of_sixteen(
+    const wm_zone_edges& edges, uint64_t j, __m256i a_left, __m256i a_top, __m256i a_right,
+    __m256i a_bottom) {
+  const __m256i overlap =
+      _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(a_right, sixteen(edges.left, j)),
+                                        _mm256_cmpgt_epi16(a_bottom, sixteen(edges.top, j))),
+                       _mm256_and_si256(_mm256_cmpgt_epi16(sixteen(edges.right, j), a_left),
+                                        _mm256_cmpgt_epi16(sixteen(edges.bottom, j), a_top)));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(overlap));
+}
+
+// Thirty-two records a turn, so that a long search takes half the branches. The records past the
+// end hold stale edges, which the mask drops.
 __attribute__((target("avx2"))) uint64_t first_overlap_in_avx2(const wm_zone_edges& edges,
                                                                const wm_zone_entry& rectangle,
                                                                uint64_t j) {
@@ -172,15 +185,11 @@ __attribute__((target("avx2"))) uint64_t first_overlap_in_avx2(const wm_zone_edg
   const __m256i a_top = _mm256_set1_epi16(rectangle.y);
   const __m256i a_right = _mm256_set1_epi16(static_cast<int16_t>(rectangle.x + rectangle.width));
   const __m256i a_bottom = _mm256_set1_epi16(static_cast<int16_t>(rectangle.y + rectangle.height));
-  for (; j < count; j += 16) {
-    const __m256i overlap =
-        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(a_right, sixteen(edges.left, j)),
-                                          _mm256_cmpgt_epi16(a_bottom, sixteen(edges.top, j))),
-                         _mm256_and_si256(_mm256_cmpgt_epi16(sixteen(edges.right, j), a_left),
-                                          _mm256_cmpgt_epi16(sixteen(edges.bottom, j), a_top)));
-    auto hits = static_cast<uint32_t>(_mm256_movemask_epi8(overlap));
-    if (count - j < 16) hits &= (1u << (2 * (count - j))) - 1;
-    if (hits != 0) return j + static_cast<uint64_t>(__builtin_ctz(hits)) / 2;
+  for (; j < count; j += 32) {
+    uint64_t hits = overlaps_of_sixteen(edges, j, a_left, a_top, a_right, a_bottom) |
+                    overlaps_of_sixteen(edges, j + 16, a_left, a_top, a_right, a_bottom) << 32;
+    if (count - j < 32) hits &= (uint64_t{1} << (2 * (count - j))) - 1;
+    if (hits != 0) return j + static_cast<uint64_t>(__builtin_ctzll(hits)) / 2;
   }
   return count;
 }

@@ -21,13 +21,16 @@ uint64_t wm_zone_first_overlap_from(const wm_zone_entry& rectangle, uint64_t ski
 
 // The edges of the zone list's records from a de-overlap's examined zone on, one array an edge, at
 // the records' own positions, kept beside the list so that the searches read four vectors for
-// sixteen records instead of transposing them. Room for a block of sixteen past the last record.
+// sixteen records instead of transposing them. Room for two blocks of sixteen past the last record.
 inline constexpr uint64_t wm_zone_edges_capacity = 4096;
 struct wm_zone_edges {
-  alignas(32) int16_t left[wm_zone_edges_capacity + 16];
-  alignas(32) int16_t top[wm_zone_edges_capacity + 16];
-  alignas(32) int16_t right[wm_zone_edges_capacity + 16];
-  alignas(32) int16_t bottom[wm_zone_edges_capacity + 16];
+  alignas(32) int16_t left[wm_zone_edges_capacity + 32];
+  alignas(32) int16_t top[wm_zone_edges_capacity + 32];
+  alignas(32) int16_t right[wm_zone_edges_capacity + 32];
+  alignas(32) int16_t bottom[wm_zone_edges_capacity + 32];
+  // Where each record's search may start: for a piece, the position of the zone that the zone it
+  // was cut from was cut against, since no record up to there overlaps it; 0 for the others.
+  uint16_t bound[wm_zone_edges_capacity + 1];
 
   void keep(uint64_t i, const wm_zone_entry& zone) {
     left[i] = zone.x;

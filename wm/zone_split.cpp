@@ -1,5 +1,21 @@
 #include "zone_append.h"
 
+namespace {
+
+// A piece lies inside the zone it is cut from, and so inside the screen: the clip of the
+// clip-and-append would pass it unchanged.
+inline void append_piece(int16_t x, int16_t y, int16_t z, int16_t width, int16_t height) {
+  const uint64_t count = wm->zone_count;
+  if (count >= wm_zone_capacity) {
+    wm_zone_collapse();
+    return;
+  }
+  wm->zone_list[count] = wm_zone_entry{x, y, z, width, height, 0, nullptr};
+  wm->zone_count = count + 1;
+}
+
+}  // namespace
+
 // Every cut works on the zone as the previous cuts left it, so the pieces tile the zone minus the
 // rectangle exactly once: left and right pieces span the remaining height, top and bottom pieces
 // only the width between them.
@@ -7,26 +23,26 @@ void wm_zone_split(wm_zone_entry* zone, int16_t x, int16_t y, int16_t width, int
   const int16_t z = zone->z;
   if (x > zone->x) {
     const int16_t piece = static_cast<int16_t>(x - zone->x);
-    wm_zone_append(zone->x, zone->y, z, piece, zone->height, nullptr);
+    append_piece(zone->x, zone->y, z, piece, zone->height);
     zone->width = static_cast<int16_t>(zone->width - piece);
     zone->x = x;
   }
   if (y > zone->y) {
     const int16_t piece = static_cast<int16_t>(y - zone->y);
-    wm_zone_append(zone->x, zone->y, z, zone->width, piece, nullptr);
+    append_piece(zone->x, zone->y, z, zone->width, piece);
     zone->height = static_cast<int16_t>(zone->height - piece);
     zone->y = y;
   }
   const int32_t right = int32_t{x} + width;
   if (int32_t{zone->x} + zone->width > right) {
     const int16_t piece = static_cast<int16_t>(zone->x + zone->width - right);
-    wm_zone_append(static_cast<int16_t>(right), zone->y, z, piece, zone->height, nullptr);
+    append_piece(static_cast<int16_t>(right), zone->y, z, piece, zone->height);
     zone->width = static_cast<int16_t>(zone->width - piece);
   }
   const int32_t bottom = int32_t{y} + height;
   if (int32_t{zone->y} + zone->height > bottom) {
     const int16_t piece = static_cast<int16_t>(zone->y + zone->height - bottom);
-    wm_zone_append(zone->x, static_cast<int16_t>(bottom), z, zone->width, piece, nullptr);
+    append_piece(zone->x, static_cast<int16_t>(bottom), z, zone->width, piece);
     zone->height = static_cast<int16_t>(zone->height - piece);
   }
 }

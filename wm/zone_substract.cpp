@@ -34,14 +34,20 @@ void wm_zone_substract_from(uint64_t i) {
   bool keeping = !wm->zone_marks_hold && wm->zone_count >= i + edges_from &&
                  wm->zone_count <= wm_zone_edges_capacity;
   if (keeping) {
-    for (uint64_t k = i; k < wm->zone_count; ++k) kept.keep(k, wm->zone_list[k]);
+    for (uint64_t k = i; k < wm->zone_count; ++k) {
+      kept.keep(k, wm->zone_list[k]);
+      kept.bound[k] = 0;
+    }
   }
   while (i < wm->zone_count) {
     if (marked(wm->zone_list[i])) {
       ++i;
       continue;
     }
-    const uint64_t j = keeping ? wm_zone_first_overlap_after_in(kept, wm->zone_list[i], i)
+    // A piece in the examined place overlaps nothing up to its bound: the records there have not
+    // moved since it was cut, since only the examined place takes a record.
+    const uint64_t j = keeping ? wm_zone_first_overlap_after_in(
+                                     kept, wm->zone_list[i], kept.bound[i] > i ? kept.bound[i] : i)
                                : wm_zone_first_overlap_after(wm->zone_list[i], i);
     if (j == wm->zone_count) {
       ++i;
@@ -60,7 +66,10 @@ void wm_zone_substract_from(uint64_t i) {
     --wm->zone_count;
     if (keeping && wm->zone_count > wm_zone_edges_capacity) keeping = false;
     if (keeping) {
+      // The last record, a piece or not, has just moved from position zone_count to i.
+      for (uint64_t k = first_piece; k <= wm->zone_count; ++k) kept.bound[k] = uint16_t(j);
       kept.keep(i, wm->zone_list[i]);
+      kept.bound[i] = kept.bound[wm->zone_count];
       for (uint64_t k = first_piece; k < wm->zone_count; ++k) kept.keep(k, wm->zone_list[k]);
     }
   }

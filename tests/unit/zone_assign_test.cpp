@@ -1,5 +1,6 @@
 #include <map>
 #include <random>
+#include <vector>
 
 #include "scene_fixture.h"
 #include "wm/compose.h"
@@ -153,6 +154,69 @@ TEST_F(ZoneAssign, RandomScenesKeepTheInvariantsAndComposeEachObjectOncePerPixel
                   r.y + r.height <= o->y + o->height)
           << r << " outside its object";
     }
+  }
+}
+
+// The walk one object at a time, through the objects' own records: each zone from the top of the
+// stacking list, a piece from below the object it was cut along, a transparent object's zone
+// copied and walked on, and a zone that ends under a transparent object alone left unassigned.
+void assign_one_object_at_a_time() {
+  std::vector<uint64_t> walk_start(wm->zone_count, 0);
+  for (uint64_t i = 0; i < wm->zone_count; ++i) {
+    wm_zone_entry* zone = &wm->zone_list[i];
+    if (zone->object != nullptr) continue;
+    bool ended = false;
+    for (uint64_t k = walk_start[i]; k < wm->object_count && !ended; ++k) {
+      wm_object_entry* object = wm->object_list[k];
+      const uint16_t flags = object->descriptor->flags;
+      if (!wm_zone_overlap(*zone, *object) || !(flags & WM_OBJECT_FLAG_VISIBLE)) continue;
+      wm_zone_split(zone, *object);
+      walk_start.resize(wm->zone_count, k + 1);
+      zone->z = 0;
+      zone->object = object;
+      if (flags & WM_OBJECT_FLAG_TRANSPARENT) {
+        wm_zone_insert(zone, true);
+      } else {
+        ended = true;
+      }
+    }
+    if (!ended) zone->object = nullptr;
+  }
+}
+
+// Up to the 64 objects the table holds, many of them reaching off the screen, some with their far
+// edge past the 16-bit range; visible, hidden and transparent ones.
+TEST_F(ZoneAssign, RandomScenesAreAssignedZoneForZoneAsTheWalkOneObjectAtATime) {
+  std::mt19937 random(41);
+  std::uniform_int_distribution<int> position(-400, 500), size(1, 300), kind(0, 3), count(0, 63);
+  std::uniform_int_distribution<int> zone_count(1, 150), far(0, 9), spot(0, 199);
+  for (int round = 0; round < 60; ++round) {
+    fake::reset();
+    screen(200, 150);
+    object(0, 0, 200, 150, opaque, 0xff101010);
+    for (int n = count(random); n > 0; --n) {
+      const uint16_t flags[] = {opaque, transparent, 0, WM_OBJECT_FLAG_TRANSPARENT};
+      // A strip from inside the screen, so wide that its far edge lies past the 16-bit range.
+      if (far(random) == 0) {
+        object(68 + spot(random) % 132, spot(random) * 3 / 4, 32700, 1 + size(random) / 30,
+               flags[kind(random)], 0xff000000);
+      } else {
+        object(position(random), position(random), size(random), size(random), flags[kind(random)],
+               0xff000000);
+      }
+    }
+    for (int n = zone_count(random); n > 0; --n) {
+      add_zone(spot(random), spot(random) * 3 / 4, size(random) / 4, size(random) / 4);
+    }
+    wm_zone_substract();
+    const std::vector<wm_zone_entry> start(wm->zone_list, wm->zone_list + wm->zone_count);
+    assign_one_object_at_a_time();
+    const std::vector<ZoneRect> expected = zones();
+
+    std::copy(start.begin(), start.end(), wm->zone_list);
+    wm->zone_count = start.size();
+    wm_zone();
+    EXPECT_EQ(zones(), expected) << "round " << round << ", " << wm->object_count << " objects";
   }
 }
 

@@ -100,7 +100,10 @@ TEST_P(ZoneIndex, DeOverlapsZoneForZoneAsThePlainSearch) {
     const std::vector<wm_zone_entry> expected = list();
 
     put(start);
-    wm_zone_index_reserve();
+    // The index must hold for a list of any length, also one shorter than the de-overlap gives it.
+    if (wm->zone_index == nullptr) {
+      wm->zone_index = static_cast<wm_zone_index*>(std_memory_alloc(wm_zone_index_pages()));
+    }
     ASSERT_NE(wm->zone_index, nullptr);
     wm_zone_substract_from(wm_zone_index_substract());
     const std::vector<wm_zone_entry> got = list();

@@ -48,6 +48,21 @@ Layer cursor_layer() {
           uint64_t(cursor->width) * uint64_t(cursor->height)};
 }
 
+// The runs of one scene (wm, memcpy, pixman) share its buffers. Where a buffer falls in memory
+// moves a whole-screen copy by up to 15 % from one allocation to the next; on the same buffers it
+// weighs on the window manager and its reference alike.
+Layer shared(Layer (*make)()) {
+  static Layer (*made_by)() = nullptr;
+  static uint64_t made_as = 0;
+  static Layer layer;
+  if (made_by != make || made_as != scenes_started()) {
+    layer = make();
+    made_by = make;
+    made_as = scenes_started();
+  }
+  return layer;
+}
+
 void one_zone(const Layer& layer) {
   wm->zone_list[0] = layer.zone;
   wm->zone_count = 1;
@@ -55,7 +70,7 @@ void one_zone(const Layer& layer) {
 
 void add_fill(const std::string& scene, Layer (*make)(), bool translucent) {
   add(scene + "/wm", [make](benchmark::State& state) {
-    const Layer layer = make();
+    const Layer layer = shared(make);
     for (auto _ : state) {
       one_zone(layer);
       wm_fill();
@@ -63,7 +78,7 @@ void add_fill(const std::string& scene, Layer (*make)(), bool translucent) {
     state.SetBytesProcessed(int64_t(state.iterations() * layer.count * 4));
   });
   add(scene + "/memcpy", [make](benchmark::State& state) {
-    const Layer layer = make();
+    const Layer layer = shared(make);
     const uint32_t* source = pixels(layer.object);
     uint32_t* back = back_buffer();
     const int32_t width = wm->canvas.width;
@@ -76,7 +91,7 @@ void add_fill(const std::string& scene, Layer (*make)(), bool translucent) {
     }
   });
   add(scene + "/pixman", [make, translucent](benchmark::State& state) {
-    const Layer layer = make();
+    const Layer layer = shared(make);
     const wm_object_entry* object = layer.object;
     std::vector<uint32_t> premultiplied =
         premultiply(pixels(object), uint64_t(object->width) * uint64_t(object->height));
@@ -97,7 +112,7 @@ void add_fill(const std::string& scene, Layer (*make)(), bool translucent) {
 
 void add_sync(const std::string& scene, Layer (*make)()) {
   add(scene + "/wm", [make](benchmark::State& state) {
-    const Layer layer = make();
+    const Layer layer = shared(make);
     for (auto _ : state) {
       one_zone(layer);
       wm_sync();
@@ -105,7 +120,7 @@ void add_sync(const std::string& scene, Layer (*make)()) {
     state.SetBytesProcessed(int64_t(state.iterations() * layer.count * 4));
   });
   add(scene + "/memcpy", [make](benchmark::State& state) {
-    const Layer layer = make();
+    const Layer layer = shared(make);
     const std::vector<Rectangle> zone{
         {layer.zone.x, layer.zone.y, layer.zone.width, layer.zone.height}};
     for (auto _ : state) {
@@ -114,7 +129,7 @@ void add_sync(const std::string& scene, Layer (*make)()) {
     }
   });
   add(scene + "/pixman", [make](benchmark::State& state) {
-    const Layer layer = make();
+    const Layer layer = shared(make);
     pixman_image_t* back = pixman_image_create_bits(
         PIXMAN_a8r8g8b8, wm->canvas.width, wm->canvas.height, back_buffer(), wm->canvas.width * 4);
     pixman_image_t* screen =

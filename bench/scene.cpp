@@ -15,6 +15,8 @@
 namespace bench {
 namespace {
 
+uint64_t started = 0;
+
 constexpr uint16_t cursor_width = 16;
 constexpr uint16_t cursor_height = 32;
 constexpr uint8_t header_height = 20;
@@ -37,7 +39,12 @@ uint64_t next_client = first_client;
 
 }  // namespace
 
+uint64_t scenes_started() {
+  return started;
+}
+
 void start(int16_t width, int16_t height) {
+  ++started;
   fake::reset();
   fake::Platform& p = fake::platform();
   p.width = width;

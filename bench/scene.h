@@ -16,6 +16,8 @@ inline constexpr uint64_t first_client = 100;
 // Starts the window manager on a screen of the given size, with a cursor of mixed alpha (opaque
 // body, clear surround, soft edge), and runs the first frame so that the screen is composed.
 void start(int16_t width, int16_t height);
+// How many scenes start has brought up: a scene's buffers hold until the next one.
+uint64_t scenes_started();
 
 // A client window that shows a pattern of opaque pixels, with a header strip to drag it by. It asks
 // to be composed at the next frame.

@@ -295,11 +295,27 @@ __attribute__((target("avx2"), always_inline)) inline void sync_row_avx2(uint32_
 }
 
 // 512-bit vectors, and the row's last pixels under a lane mask: a row of the cursor's zone is one
-// vector, a zone's column of single pixels one masked store a row.
+// vector, a zone's column of single pixels one masked store a row. A longer row is stored line by
+// line of the cache, its first pixels up to a line's start under a mask: a store across two lines
+// costs two, and a framebuffer's rows need not start on a line.
 __attribute__((target(WM_AVX512_TARGET), always_inline)) inline void sync_row_avx512(
     uint32_t* destination, const uint32_t* source, int32_t width) {
   const __m512i colour = _mm512_set1_epi32(static_cast<int>(colour_bits));
   int32_t c = 0;
+  const auto into_line = static_cast<int32_t>(reinterpret_cast<uintptr_t>(destination) / 4 % 16);
+  if (width >= 64 && into_line != 0) {
+    c = 16 - into_line;
+    const auto lanes = static_cast<__mmask16>((1u << c) - 1);
+    const __m512i pixels = _mm512_maskz_loadu_epi32(lanes, source);
+    _mm512_mask_storeu_epi32(destination, lanes, _mm512_and_si512(pixels, colour));
+  }
+  for (; c + 64 <= width; c += 64) {
+    __m512i read[4];
+    for (int32_t k = 0; k < 4; ++k) read[k] = _mm512_loadu_si512(source + c + 16 * k);
+    for (int32_t k = 0; k < 4; ++k) {
+      _mm512_storeu_si512(destination + c + 16 * k, _mm512_and_si512(read[k], colour));
+    }
+  }
   for (; c + 16 <= width; c += 16) {
     _mm512_storeu_si512(destination + c, _mm512_and_si512(_mm512_loadu_si512(source + c), colour));
   }

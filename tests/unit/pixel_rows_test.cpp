@@ -39,18 +39,23 @@ std::vector<wm_pixel_rows_kernels> kernels() {
 }
 
 // A destination of rows with guards on both sides of every row.
+// Rows of the given width between guards, the first row `lead` pixels into the buffer, so that
+// the rows start at every place in a cache line.
 struct Target {
   uint64_t stride;
+  uint64_t lead;
   std::vector<uint32_t> pixels;
-  Target(std::mt19937& random, int width, int height)
-      : stride(uint64_t(width) + 2 * guard), pixels(pixels_of(random, stride * height)) {
+  Target(std::mt19937& random, int width, int height, uint64_t first = 0)
+      : stride(uint64_t(width) + 2 * guard),
+        lead(first),
+        pixels(pixels_of(random, lead + stride * height)) {
     for (int r = 0; r < height; ++r) {
       for (int g = 0; g < guard; ++g) {
-        pixels[r * stride + g] = pixels[r * stride + stride - 1 - g] = guard_value;
+        pixels[lead + r * stride + g] = pixels[lead + r * stride + stride - 1 - g] = guard_value;
       }
     }
   }
-  uint32_t* at(int row) { return pixels.data() + row * stride + guard; }
+  uint32_t* at(int row) { return pixels.data() + lead + row * stride + guard; }
   static std::vector<uint32_t> pixels_of(std::mt19937& random, uint64_t count) {
     return ::pixels(random, count);
   }
@@ -83,7 +88,7 @@ TEST(PixelRows, EveryFastKernelMatchesTheScalarOneAtEveryWidthAndAlignment) {
         const int height = 3;
         const uint64_t source_stride = uint64_t(width) + offset + 5;
         const std::vector<uint32_t> source = pixels(random, source_stride * height);
-        const Target start(random, width, height);
+        const Target start(random, width, height, uint64_t(offset) * 5);
 
         Target expected = start, got = start;
         all.front().compose(expected.at(0), expected.stride, source.data() + offset, source_stride,

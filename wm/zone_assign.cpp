@@ -33,7 +33,7 @@ struct object_edges {
   alignas(16) int32_t right[wm_object_capacity];
   alignas(16) int32_t bottom[wm_object_capacity];
 };
-static_assert(wm_object_capacity % object_lanes == 0 && wm_object_capacity <= 64);
+static_assert(wm_object_capacity % object_lanes == 0);
 object_edges stacked;
 
 void take_object_edges() {

@@ -38,9 +38,8 @@ std::vector<wm_pixel_rows_kernels> kernels() {
   return {list, list + count};
 }
 
-// A destination of rows with guards on both sides of every row.
-// Rows of the given width between guards, the first row `lead` pixels into the buffer, so that
-// the rows start at every place in a cache line.
+// A destination of rows with guards on both sides of every row, the first row `lead` pixels into
+// the buffer, so that the rows can start anywhere in a cache line.
 struct Target {
   uint64_t stride;
   uint64_t lead;

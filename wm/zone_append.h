@@ -20,16 +20,10 @@ inline bool wm_zone_clip(int32_t start, int32_t length, int32_t bound, int16_t& 
   return true;
 }
 
-// Clips the rectangle to the screen and appends it; the new zone's index, or 0 when nothing was
+// Appends a zone that lies inside the screen; the new zone's index, or 0 when nothing was
 // appended. A full list is never written past: the whole screen becomes one unassigned zone, which
-// holds the new rectangle too.
-inline uint64_t wm_zone_append(int16_t x, int16_t y, int16_t z, int16_t width, int16_t height,
-                               wm_object_entry* object) {
-  wm_zone_entry zone{};
-  if (!wm_zone_clip(x, width, wm->canvas.width, zone.x, zone.width)) return 0;
-  if (!wm_zone_clip(y, height, wm->canvas.height, zone.y, zone.height)) return 0;
-  zone.z = z;
-  zone.object = object;
+// holds the new zone too.
+inline uint64_t wm_zone_append_inside(const wm_zone_entry& zone) {
   const uint64_t count = wm->zone_count;
   if (count >= wm_zone_capacity) {
     wm_zone_collapse();
@@ -38,4 +32,15 @@ inline uint64_t wm_zone_append(int16_t x, int16_t y, int16_t z, int16_t width, i
   wm->zone_list[count] = zone;
   wm->zone_count = count + 1;
   return count;
+}
+
+// Clips the rectangle to the screen and appends it, as wm_zone_append_inside does.
+inline uint64_t wm_zone_append(int16_t x, int16_t y, int16_t z, int16_t width, int16_t height,
+                               wm_object_entry* object) {
+  wm_zone_entry zone{};
+  if (!wm_zone_clip(x, width, wm->canvas.width, zone.x, zone.width)) return 0;
+  if (!wm_zone_clip(y, height, wm->canvas.height, zone.y, zone.height)) return 0;
+  zone.z = z;
+  zone.object = object;
+  return wm_zone_append_inside(zone);
 }

@@ -5,13 +5,7 @@ namespace {
 // A piece lies inside the zone it is cut from, and so inside the screen: the clip of the
 // clip-and-append would pass it unchanged.
 inline void append_piece(int16_t x, int16_t y, int16_t z, int16_t width, int16_t height) {
-  const uint64_t count = wm->zone_count;
-  if (count >= wm_zone_capacity) {
-    wm_zone_collapse();
-    return;
-  }
-  wm->zone_list[count] = wm_zone_entry{x, y, z, width, height, 0, nullptr};
-  wm->zone_count = count + 1;
+  wm_zone_append_inside(wm_zone_entry{x, y, z, width, height, 0, nullptr});
 }
 
 }  // namespace

@@ -393,13 +393,96 @@ __attribute__((target("avx2"))) void compose_rows_avx2(uint32_t* destination,
                               height);
 }
 
+// A 512-bit vector's halves and a vector of two halves, in the forms with a zeroing mask: the plain
+// ones leave the compiler an undefined vector that it warns about.
+__attribute__((target(WM_AVX512_TARGET), always_inline)) inline __m256i half_of(__m512i pixels,
+                                                                                int half) {
+  return half == 0 ? _mm512_maskz_extracti64x4_epi64(0xff, pixels, 0)
+                   : _mm512_maskz_extracti64x4_epi64(0xff, pixels, 1);
+}
+__attribute__((target(WM_AVX512_TARGET), always_inline)) inline __m512i joined(__m256i low,
+                                                                               __m256i high) {
+  return _mm512_maskz_inserti64x4(0xff, _mm512_castsi256_si512(low), high, 1);
+}
+
+// The narrow rows' stores to the back buffer, eight pixels at a time. The zone above often reads
+// these pixels back at once, and a load waits for a masked store to complete where it takes an
+// unmasked one's pixels straight away, so a whole half is stored unmasked. Whole 512-bit stores and
+// loads, which cross two cache lines wherever a row does not start on one, made the cursor's move
+// frame a third slower.
+__attribute__((target(WM_AVX512_TARGET), always_inline)) inline void store_lanes_avx512(
+    uint32_t* destination, __m256i pixels, __mmask8 lanes) {
+  if (lanes == 0xff) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), pixels);
+  } else if (lanes != 0) {
+    _mm256_mask_storeu_epi32(destination, lanes, pixels);
+  }
+}
+
+// GCC builds the composing span from 512-bit vectors only where the function asks for them. On
+// sixteen pixels of the cursor's rows they blend faster than two 256-bit halves.
+#if defined(__clang__)
+#define WM_AVX512_WIDE_TARGET WM_AVX512_TARGET
+#else
+#define WM_AVX512_WIDE_TARGET "avx2,avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"
+#endif
+
+// Sixteen pixels of a narrow row under a lane mask, whose lanes past the row read as clear pixels
+// and are not stored. They are tested in one vector: the cursor's rows, one translucent pixel each,
+// cost a test and one blend of sixteen a row instead of two tests and a blend of eight.
+__attribute__((target(WM_AVX512_WIDE_TARGET), always_inline)) inline void compose_sixteen_avx512(
+    uint32_t* destination, const uint32_t* source, __mmask16 lanes) {
+  const __m512i alpha = _mm512_set1_epi32(static_cast<int>(alpha_bits));
+  const __m512i read = _mm512_maskz_loadu_epi32(lanes, source);
+  const __mmask16 opaque = _mm512_cmpeq_epi32_mask(_mm512_and_si512(read, alpha), alpha);
+  const __mmask16 clear = _mm512_testn_epi32_mask(read, alpha);
+  if (clear == 0xffff) return;
+  if (static_cast<__mmask16>(opaque | clear) == 0xffff) {
+    store_lanes_avx512(destination, half_of(read, 0), static_cast<__mmask8>(opaque));
+    store_lanes_avx512(destination + 8, half_of(read, 1), static_cast<__mmask8>(opaque >> 8));
+    return;
+  }
+  const auto low = static_cast<__mmask8>(lanes);
+  const auto high = static_cast<__mmask8>(lanes >> 8);
+  // The span works on copies, each written by one 512-bit store that its 512-bit loads can take.
+  alignas(64) uint32_t pixels[16];
+  alignas(64) uint32_t below[16];
+  _mm512_store_si512(pixels, read);
+  const __m256i low_below = _mm256_maskz_loadu_epi32(low, destination);
+  const __m256i high_below = _mm256_maskz_loadu_epi32(high, destination + 8);
+  _mm512_store_si512(below, joined(low_below, high_below));
+  compose_span(below, pixels, 16);
+  const __m512i composed = _mm512_load_si512(below);
+  store_lanes_avx512(destination, half_of(composed, 0), low);
+  store_lanes_avx512(destination + 8, half_of(composed, 1), high);
+}
+
+// Rows narrower than a wide chunk, as the cursor's and the pieces of cut zones are, sixteen pixels
+// at a time and the row's last ones under a lane mask. Not inlined, so that its own target decides
+// how the span is vectorised.
+__attribute__((target(WM_AVX512_WIDE_TARGET), noinline)) void compose_narrow_rows_avx512(
+    uint32_t* destination, uint64_t destination_stride, const uint32_t* source,
+    uint64_t source_stride, int32_t width, int32_t height) {
+  const int32_t whole = width & ~15;
+  const auto tail = static_cast<__mmask16>((1u << (width - whole)) - 1);
+  for (int32_t r = 0; r < height; ++r) {
+    for (int32_t c = 0; c < whole; c += 16) {
+      compose_sixteen_avx512(destination + c, source + c, 0xffff);
+    }
+    if (tail != 0) compose_sixteen_avx512(destination + whole, source + whole, tail);
+    destination += destination_stride;
+    source += source_stride;
+  }
+}
+
 __attribute__((target(WM_AVX512_TARGET))) void compose_rows_avx512(uint32_t* destination,
                                                                    uint64_t destination_stride,
                                                                    const uint32_t* source,
                                                                    uint64_t source_stride,
                                                                    int32_t width, int32_t height) {
-  if (compose_narrow_rows_avx2(destination, destination_stride, source, source_stride, width,
-                               height)) {
+  if (width < 64) {
+    compose_narrow_rows_avx512(destination, destination_stride, source, source_stride, width,
+                               height);
     return;
   }
   rows_avx512<compose_row_avx512>(destination, destination_stride, source, source_stride, width,

@@ -379,8 +379,8 @@ uint8_t lib_image_tga_parse(const uint8_t* file, uint32_t* pixels, uint64_t file
 uint32_t* lib_image_scale(const uint32_t* source, uint64_t source_width, uint64_t source_height,
                           uint64_t destination_width, uint64_t destination_height) {
   if (source == nullptr) return nullptr;
-  auto* scaled = static_cast<uint32_t*>(
-      platform().alloc_bytes(destination_width * destination_height * 4, false));
+  auto* scaled =
+      static_cast<uint32_t*>(libstd::malloc(destination_width * destination_height * 4));
   for (uint64_t y = 0; y < destination_height; ++y) {
     for (uint64_t x = 0; x < destination_width; ++x) {
       scaled[y * destination_width + x] = source[(y * source_height / destination_height) *
@@ -448,10 +448,6 @@ void lib_ui_event(lib_ui_handle* handle) {
 }  // extern "C"
 
 namespace libstd {
-
-void* malloc(uint64_t bytes) { return platform().alloc_bytes(bytes, false); }
-void free(void* block) { platform().free_bytes(block); }
-void* calloc(uint64_t bytes) { return platform().alloc_bytes(bytes, true); }
 
 std_file* fopen(const char* path, uint64_t) {
   auto& p = platform();

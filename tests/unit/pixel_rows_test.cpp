@@ -4,6 +4,7 @@
 #include "wm/pixel_rows.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <random>
@@ -103,6 +104,66 @@ TEST(PixelRows, EveryFastKernelMatchesTheScalarOneAtEveryWidthAndAlignment) {
         fast.sync(got.at(0), got.stride, source.data() + offset, source_stride, width, height);
         ASSERT_EQ(got.pixels, expected.pixels)
             << fast.name << " sync, width " << width << ", offset " << offset;
+      }
+    }
+  }
+}
+
+// A rectangle whose last row ends where its mapping does, the next page inaccessible: a kernel
+// that reads or writes a pixel past the row, even to store back what it read, faults here, where
+// beside a guard pixel it would go unseen. A zone at the screen's bottom right corner is such a
+// rectangle in the back buffer.
+class EndOfMapping {
+ public:
+  explicit EndOfMapping(uint64_t pixels) : bytes_(page_rounded(pixels * 4)) {
+    void* block =
+        mmap(nullptr, bytes_ + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return;
+    base_ = static_cast<char*>(block);
+    mprotect(base_ + bytes_, page, PROT_NONE);
+    end_ = reinterpret_cast<uint32_t*>(base_ + bytes_);
+  }
+  ~EndOfMapping() {
+    if (base_ != nullptr) munmap(base_, bytes_ + page);
+  }
+  EndOfMapping(const EndOfMapping&) = delete;
+  EndOfMapping& operator=(const EndOfMapping&) = delete;
+  // The last count pixels before the inaccessible page, or null when the mapping failed.
+  uint32_t* last(uint64_t count) const { return end_ == nullptr ? nullptr : end_ - count; }
+
+ private:
+  static constexpr uint64_t page = 4096;
+  static uint64_t page_rounded(uint64_t bytes) { return (bytes + page - 1) / page * page; }
+  uint64_t bytes_;
+  char* base_ = nullptr;
+  uint32_t* end_ = nullptr;
+};
+
+TEST(PixelRows, NoKernelTouchesAPixelPastTheLastRowOfItsRectangle) {
+  std::mt19937 random(23);
+  for (const wm_pixel_rows_kernels& kernel : kernels()) {
+    for (int width : {1, 3, 8, 15, 16, 17, 31, 33, 47, 63, 64, 65, 100}) {
+      const int height = 3;
+      const uint64_t count = uint64_t(width) * height;
+      const EndOfMapping source_block(count), destination_block(count);
+      uint32_t* source = source_block.last(count);
+      uint32_t* destination = destination_block.last(count);
+      ASSERT_NE(source, nullptr);
+      ASSERT_NE(destination, nullptr);
+      const std::vector<uint32_t> picture = pixels(random, count), start = pixels(random, count);
+      std::copy(picture.begin(), picture.end(), source);
+      std::copy(start.begin(), start.end(), destination);
+
+      std::vector<uint32_t> expected = start;
+      kernels().front().compose(expected.data(), uint64_t(width), picture.data(), uint64_t(width),
+                                width, height);
+      kernel.compose(destination, uint64_t(width), source, uint64_t(width), width, height);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), destination))
+          << kernel.name << " compose, width " << width;
+      kernel.sync(destination, uint64_t(width), source, uint64_t(width), width, height);
+      for (uint64_t i = 0; i < count; ++i) {
+        ASSERT_EQ(destination[i], picture[i] & 0xffffffu)
+            << kernel.name << " sync, width " << width;
       }
     }
   }

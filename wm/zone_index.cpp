@@ -4,6 +4,7 @@
 
 #include "cpu.h"
 #include "zone.h"
+#include "zone_cut.h"
 #include "zone_scan.h"
 
 // What the index rests on. Once the de-overlap has passed a zone (found nothing overlapping it), no
@@ -516,19 +517,18 @@ uint64_t wm_zone_index_substract() {
       return wm->zone_count;
     }
     const uint64_t first_piece = wm->zone_count;
-    wm_zone_split(&wm->zone_list[i], wm->zone_list[j]);
-    const uint64_t last = wm->zone_count - 1;
-    for (uint64_t piece = first_piece; piece <= last; ++piece) {
-      index->bound[piece] = uint16_t(j);
-    }
+    const wm_zone_entry& against = wm->zone_list[j];
+    wm_zone_split_out(i, against.x, against.y, against.width, against.height,
+                      [&](uint64_t place, const wm_zone_entry&, bool piece) {
+                        index->bound[place] = piece ? uint16_t(j) : index->bound[first_piece - 1];
+                      });
     // The last piece is examined in the cut zone's place at once. Without pieces the last zone of
-    // the list comes there: a piece of the same zone, or else a zone to be searched afresh.
+    // the list comes there: a piece of the same zone, or else a zone to be searched afresh. Either
+    // way it was the last record, where the count now points.
+    const uint64_t last = wm->zone_count;
     entered = last < first_piece && last < pending_from;
     entered_as = last;
     if (last < pieces_from) way = search::afresh;
-    wm->zone_list[i] = wm->zone_list[last];
-    index->bound[i] = index->bound[last];
-    --wm->zone_count;
     if (pending_from > wm->zone_count) pending_from = wm->zone_count;
   }
   return wm->zone_count;

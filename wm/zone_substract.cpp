@@ -1,4 +1,5 @@
 #include "zone.h"
+#include "zone_cut.h"
 #include "zone_index.h"
 #include "zone_scan.h"
 
@@ -59,19 +60,16 @@ void wm_zone_substract_from(uint64_t i) {
       wm_zone_collapse();
       return;
     }
-    const uint64_t first_piece = wm->zone_count;
-    wm_zone_entry* examined = &wm->zone_list[i];
-    wm_zone_split(examined, wm->zone_list[j]);
-    wm->zone_list[i] = wm->zone_list[wm->zone_count - 1];
-    --wm->zone_count;
+    // A piece overlaps nothing up to j; the record that was last keeps its bound.
+    const wm_zone_entry& against = wm->zone_list[j];
+    const uint64_t last = wm->zone_count - 1;
+    wm_zone_split_out(i, against.x, against.y, against.width, against.height,
+                      [&](uint64_t place, const wm_zone_entry& record, bool piece) {
+                        if (!keeping || place >= wm_zone_edges_capacity) return;
+                        kept.bound[place] = piece ? uint16_t(j) : kept.bound[last];
+                        kept.keep(place, record);
+                      });
     if (keeping && wm->zone_count > wm_zone_edges_capacity) keeping = false;
-    if (keeping) {
-      // The last record, a piece or not, has just moved from position zone_count to i.
-      for (uint64_t k = first_piece; k <= wm->zone_count; ++k) kept.bound[k] = uint16_t(j);
-      kept.keep(i, wm->zone_list[i]);
-      kept.bound[i] = kept.bound[wm->zone_count];
-      for (uint64_t k = first_piece; k < wm->zone_count; ++k) kept.keep(k, wm->zone_list[k]);
-    }
   }
 }
 

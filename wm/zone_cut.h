@@ -41,8 +41,7 @@ __attribute__((always_inline)) inline void wm_zone_cut(wm_zone_entry* zone, int1
 // kept: the list ends as wm_zone_split, then moving the last record to place i and dropping the
 // last, would leave it. The first pieces are appended and the last one comes to place i; without
 // pieces, the list's last zone does. placed (place, record, piece) is told of every record so
-// written, and whether it is a piece.
-// The caller makes room for wm_zone_split_pieces records first.
+// written, and whether it is a piece. The caller makes room for wm_zone_split_pieces records first.
 //
 // Each piece is written once, to its final place, and handed on from registers: appended and then
 // moved, the last one would be read back from stores of other sizes, which the processor cannot

@@ -1,8 +1,7 @@
-// The small C library. Files are opened inside the system root only: the kernel resolves every
+// The small C library's files, opened inside the system root only: the kernel resolves every
 // component, symbolic links and ".." included, as if the root were "/".
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -29,16 +28,6 @@ int open_in_root(const char* path) {
 }
 
 }  // namespace
-
-void* libstd::malloc(uint64_t bytes) {
-  return ::malloc(bytes);
-}
-void libstd::free(void* block) {
-  ::free(block);
-}
-void* libstd::calloc(uint64_t bytes) {
-  return ::calloc(1, bytes);
-}
 
 std_file* libstd::fopen(const char* path, uint64_t) {
   if (path == nullptr || path[0] != '/' || hosted::self.root < 0) return nullptr;

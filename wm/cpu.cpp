@@ -24,34 +24,33 @@ uint32_t extended_features() {
   return ebx;
 }
 
-enum class answer : uint8_t { unknown, no, yes };
-
-bool cached(answer& slot, bool (*ask)()) {
-  if (slot == answer::unknown) slot = ask() ? answer::yes : answer::no;
-  return slot == answer::yes;
-}
-
-bool ask_avx2() {
+bool has_avx2() {
   if ((saved_state() & sse_and_avx_state) != sse_and_avx_state) return false;
   return (extended_features() & bit_AVX2) != 0;
 }
 
-bool ask_avx512() {
+bool has_avx512() {
   constexpr uint32_t state = sse_and_avx_state | avx512_state;
   if ((saved_state() & state) != state) return false;
   constexpr uint32_t features = bit_AVX2 | bit_AVX512F | bit_AVX512VL | bit_AVX512BW | bit_AVX512DQ;
   return (extended_features() & features) == features;
 }
 
-answer avx2 = answer::unknown;
-answer avx512 = answer::unknown;
+wm_cpu_answer answer_of(bool yes) {
+  return yes ? wm_cpu_answer::yes : wm_cpu_answer::no;
+}
 
 }  // namespace
 
-bool wm_cpu_avx2() {
-  return cached(avx2, ask_avx2);
+wm_cpu_answer wm_cpu_avx2_answer = wm_cpu_answer::unknown;
+wm_cpu_answer wm_cpu_avx512_answer = wm_cpu_answer::unknown;
+
+bool wm_cpu_ask_avx2() {
+  wm_cpu_avx2_answer = answer_of(has_avx2());
+  return wm_cpu_avx2_answer == wm_cpu_answer::yes;
 }
 
-bool wm_cpu_avx512() {
-  return cached(avx512, ask_avx512);
+bool wm_cpu_ask_avx512() {
+  wm_cpu_avx512_answer = answer_of(has_avx512());
+  return wm_cpu_avx512_answer == wm_cpu_answer::yes;
 }

@@ -78,7 +78,8 @@ void wm_zone_substract_from(uint64_t i) {
 // long one of which assignment left only a few zones unmarked.
 void wm_zone_substract() {
   const bool long_list = wm->zone_count >= wm_zone_index_threshold;
-  const bool few_unmarked = wm->zone_marks_hold && unmarked_count() <= unmarked_search_limit;
+  const bool few_unmarked =
+      long_list && wm->zone_marks_hold && unmarked_count() <= unmarked_search_limit;
   const uint64_t from = long_list && !few_unmarked ? wm_zone_index_substract() : 0;
   wm_zone_substract_from(from);
 }

@@ -1,13 +1,13 @@
-// The system library: pages, sharing, messages, input, framebuffer, processes, threads and the small
-// C library that comes with it.
+// The system library: pages, sharing, messages, input, framebuffer, processes, threads and the
+// small C library that comes with it.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-// libstd's C-library calls carry the plain C names on the operating system. On a hosted build they would
-// collide with the host's C library, so there they are bound to prefixed symbols; this is the one place
-// where that mapping is made.
+// libstd's C-library calls carry the plain C names on the operating system. On a hosted build they
+// would collide with the host's C library, so there they are bound to prefixed symbols; this is the
+// one place where that mapping is made.
 #if defined(FRONTEND_ON_OS)
 #define LIBSTD_C_SYMBOL(name) #name
 #else
@@ -57,7 +57,8 @@ using std_thread_function = void (*)();
 extern "C" {
 void* std_memory_alloc(uint64_t pages);  // page-aligned, zero-filled; 0 on failure
 uint8_t std_memory_release(void* address, uint64_t pages);
-uint64_t std_memory_share(uint64_t pid, void* address, uint64_t pages, uint64_t mode);  // 0 on failure
+uint64_t std_memory_share(uint64_t pid, void* address, uint64_t pages,
+                          uint64_t mode);                       // 0 on failure
 uint64_t std_ipc_receive_by_type(void* message, uint8_t type);  // sender, or 0; never blocks
 uint8_t std_ipc_send(uint64_t pid, const void* message);
 void std_mouse(wm_mouse_state* state);

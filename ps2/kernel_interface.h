@@ -10,9 +10,9 @@ struct __attribute__((packed)) kernel_interface {
   uint8_t reserved_8[16];
   uint8_t pointer_buttons;  // first byte of the last accepted mouse packet
   uint8_t reserved_25;
-  uint16_t pointer_x;  // 0 .. limit_x - 1
-  uint16_t pointer_y;  // 0 .. limit_y - 1, growing downwards
-  uint16_t pointer_z;  // wheel counter, wrapping
+  uint16_t pointer_x;     // 0 .. limit_x - 1
+  uint16_t pointer_y;     // 0 .. limit_y - 1, growing downwards
+  uint16_t pointer_z;     // wheel counter, wrapping
   uint64_t pointer_hook;  // kernel function that takes over mouse bytes; 0 = none
   uint16_t key_slots[7];  // 0 = empty slot
   uint8_t reserved_54[10];

@@ -10,13 +10,13 @@ purpose=${1:-test}
 # the images, libseccomp for the programs' confinement.
 run_packages=(build-essential binutils pkgconf cmake ninja-build libsdl2-dev libstb-dev libseccomp-dev)
 # What the tests, fuzzers and benchmarks add: GoogleTest and Google Benchmark, clang with its
-# sanitizer runtimes and llvm-symbolizer (in llvm) for readable fuzzer reports, pixman and
-# tinyobjloader as the benchmarks' references, QEMU for the driver, a virtual X server and xdotool
-# for the window test, Python (with Pillow for the image tests) for the QEMU test and the figures,
-# and the console font the glyphs were made from.
+# sanitizer runtimes and llvm-symbolizer (in llvm) for readable fuzzer reports, clang-format for
+# the layout check, pixman and tinyobjloader as the benchmarks' references, QEMU for the driver, a
+# virtual X server and xdotool for the window test, Python (with Pillow for the image tests) for the
+# QEMU test and the figures, and the console font the glyphs were made from.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libtinyobjloader-dev
-  clang lld libclang-rt-14-dev llvm
+  clang lld libclang-rt-14-dev llvm clang-format
   qemu-system-x86 python3 python3-pil xvfb xauth xdotool libx11-dev console-setup-linux
 )
 

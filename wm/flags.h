@@ -1,6 +1,6 @@
-// Flag words are written by several parties at once: the owning client, the main thread and the menu
-// thread. Every change is an atomic bit operation so that a bit another writer sets between our read
-// and our write-back is never lost.
+// Flag words are written by several parties at once: the owning client, the main thread and the
+// menu thread. Every change is an atomic bit operation so that a bit another writer sets between
+// our read and our write-back is never lost.
 #pragma once
 
 #include <stdint.h>
@@ -35,8 +35,8 @@ inline uint16_t wm_flags_update(wm_descriptor* descriptor, uint16_t clear, uint1
   uint16_t desired;
   do {
     desired = static_cast<uint16_t>((old & ~clear) | set);
-  } while (!__atomic_compare_exchange_n(word, &old, desired, true, __ATOMIC_ACQ_REL,
-                                        __ATOMIC_RELAXED));
+  } while (
+      !__atomic_compare_exchange_n(word, &old, desired, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
   return old;
 }
 

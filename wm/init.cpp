@@ -10,8 +10,8 @@ wm_state* wm;
 
 namespace {
 
-constexpr uint16_t workbench_flags = WM_OBJECT_FLAG_FLUSH | WM_OBJECT_FLAG_NO_RAISE |
-                                     WM_OBJECT_FLAG_FIXED | WM_OBJECT_FLAG_VISIBLE;
+constexpr uint16_t workbench_flags =
+    WM_OBJECT_FLAG_FLUSH | WM_OBJECT_FLAG_NO_RAISE | WM_OBJECT_FLAG_FIXED | WM_OBJECT_FLAG_VISIBLE;
 constexpr uint16_t panel_flags = WM_OBJECT_FLAG_PANEL | workbench_flags;
 constexpr uint16_t cursor_flags = WM_OBJECT_FLAG_CURSOR | WM_OBJECT_FLAG_FLUSH |
                                   WM_OBJECT_FLAG_TRANSPARENT | WM_OBJECT_FLAG_VISIBLE;
@@ -33,7 +33,9 @@ wm_object_entry* create_or_exit(int16_t x, int16_t y, uint16_t width, uint16_t h
   return entry;
 }
 
-uint32_t* pixels_of(wm_object_entry* entry) { return wm_descriptor_pixels(entry->descriptor); }
+uint32_t* pixels_of(wm_object_entry* entry) {
+  return wm_descriptor_pixels(entry->descriptor);
+}
 
 // Grey from level 40 at the top to level 8 at the bottom, each row computed on its own in double
 // precision so that every row lands on the same level on every machine.
@@ -42,8 +44,8 @@ void fill_gradient(wm_object_entry* workbench) {
   const int32_t height = workbench->height;
   uint32_t* pixel = pixels_of(workbench);
   for (int32_t row = 0; row < height; ++row) {
-    const double fraction = height > 1 ? static_cast<double>(row) / static_cast<double>(height - 1)
-                                       : 0.0;
+    const double fraction =
+        height > 1 ? static_cast<double>(row) / static_cast<double>(height - 1) : 0.0;
     const double level = fraction * -32.0 + 40.0;
     const uint32_t grey = static_cast<uint32_t>(static_cast<int32_t>(level)) & 0xff;
     const uint32_t value = 0xff000000u + grey * 0x010101u;
@@ -98,8 +100,8 @@ wm_object_entry* create_cursor() {
 
   wm_object_entry* cursor = nullptr;
   if (image.data != nullptr) {
-    cursor = wm_object_create(x, y, read_u16(image.data + 12), read_u16(image.data + 14),
-                              cursor_flags);
+    cursor =
+        wm_object_create(x, y, read_u16(image.data + 12), read_u16(image.data + 14), cursor_flags);
   }
   const bool from_file = cursor != nullptr;
   // No file, no buffer for it, or a size no object can have: the built-in white cursor.

@@ -27,13 +27,13 @@ enum : uint16_t {
 inline constexpr uint64_t wm_descriptor_header_size = 4096;
 inline constexpr uint64_t wm_name_capacity = 255;
 
-// The first page of an object's block; its pixels follow at +4096, width x height ARGB values row after
-// row. Written by both sides at any time: see the flag protocol above. Blocks are page-aligned, which
-// the alignment states so that the flag word can be reached atomically.
+// The first page of an object's block; its pixels follow at +4096, width x height ARGB values row
+// after row. Written by both sides at any time: see the flag protocol above. Blocks are
+// page-aligned, which the alignment states so that the flag word can be reached atomically.
 struct __attribute__((packed, aligned(8))) wm_descriptor {
   uint16_t flags;
   uint8_t reserved_2[6];
-  uint64_t pixel;  // the pixel area's address in the owner's address space
+  uint64_t pixel;   // the pixel area's address in the owner's address space
   int16_t mouse_x;  // pointer relative to the object while over it, else -1
   int16_t mouse_y;
   int16_t mouse_z;  // wheel movement of this frame while over it, else 0
@@ -112,7 +112,7 @@ struct __attribute__((packed)) wm_message_window_request {
   uint8_t request;  // WM_WINDOW_CREATE
   uint16_t x;       // taken as signed
   uint16_t y;
-  uint16_t width;  // not 0
+  uint16_t width;   // not 0
   uint16_t height;  // not 0
   uint8_t unused[30];
 };

@@ -96,7 +96,8 @@ namespace {
 }  // namespace
 
 Platform& platform() {
-  if (!current) [[unlikely]] make_platform();
+  if (!current) [[unlikely]]
+    make_platform();
   return *current;
 }
 
@@ -193,7 +194,9 @@ void Platform::free_bytes(void* block) {
   mallocs_.erase(it);
 }
 
-void Platform::exit_process() { throw Exited{}; }
+void Platform::exit_process() {
+  throw Exited{};
+}
 
 std::vector<uint8_t> make_tga(uint16_t width, uint16_t height, const std::vector<uint32_t>& argb) {
   std::vector<uint8_t> file(18, 0);
@@ -205,7 +208,8 @@ std::vector<uint8_t> make_tga(uint16_t width, uint16_t height, const std::vector
   file[16] = 32;
   file[17] = 0x28;  // top-left origin, 8 alpha bits
   for (uint32_t pixel : argb) {
-    for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<uint8_t>(pixel >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+      file.push_back(static_cast<uint8_t>(pixel >> shift));
   }
   return file;
 }
@@ -301,7 +305,9 @@ void std_framebuffer(std_framebuffer_record* record) {
   record->pid = p.framebuffer_owner;
 }
 
-uint64_t std_pid() { return platform().pid; }
+uint64_t std_pid() {
+  return platform().pid;
+}
 
 uint8_t std_pid_exist(uint64_t pid) {
   auto& p = platform();
@@ -329,7 +335,9 @@ uint64_t std_thread(std_thread_function function, const char* name, uint64_t nam
   return 1;
 }
 
-void std_syscall_empty() { ++platform().syscall_empty_calls; }
+void std_syscall_empty() {
+  ++platform().syscall_empty_calls;
+}
 
 uint64_t lib_font(uint8_t font, const char* text, uint64_t length, uint32_t colour,
                   uint32_t* destination, uint64_t pitch, uint8_t mode) {
@@ -341,7 +349,8 @@ uint64_t lib_font(uint8_t font, const char* text, uint64_t length, uint32_t colo
   if (mode == 1) destination -= length * fake::glyph_width / 2;
   for (uint64_t i = 0; i < length; ++i) {
     if (text[i] <= ' ' || text[i] > '~') continue;
-    for (uint64_t row = 2; row < 14; ++row) destination[row * pitch + i * fake::glyph_width + 3] = colour;
+    for (uint64_t row = 2; row < 14; ++row)
+      destination[row * pitch + i * fake::glyph_width + 3] = colour;
   }
   return 0;
 }
@@ -379,13 +388,12 @@ uint8_t lib_image_tga_parse(const uint8_t* file, uint32_t* pixels, uint64_t file
 uint32_t* lib_image_scale(const uint32_t* source, uint64_t source_width, uint64_t source_height,
                           uint64_t destination_width, uint64_t destination_height) {
   if (source == nullptr) return nullptr;
-  auto* scaled =
-      static_cast<uint32_t*>(libstd::malloc(destination_width * destination_height * 4));
+  auto* scaled = static_cast<uint32_t*>(libstd::malloc(destination_width * destination_height * 4));
   for (uint64_t y = 0; y < destination_height; ++y) {
     for (uint64_t x = 0; x < destination_width; ++x) {
-      scaled[y * destination_width + x] = source[(y * source_height / destination_height) *
-                                                     source_width +
-                                                 x * source_width / destination_width];
+      scaled[y * destination_width + x] =
+          source[(y * source_height / destination_height) * source_width +
+                 x * source_width / destination_width];
     }
   }
   return scaled;
@@ -399,7 +407,9 @@ uint64_t lib_string_trim(char* text, uint64_t length) {
   return length;
 }
 
-uint64_t lib_string_length(const char* text) { return std::strlen(text); }
+uint64_t lib_string_length(const char* text) {
+  return std::strlen(text);
+}
 
 lib_ui_handle* lib_ui(wm_descriptor* descriptor) {
   auto& p = platform();
@@ -417,8 +427,8 @@ void lib_ui_add_label(lib_ui_handle* handle, uint64_t x, uint64_t y, uint64_t wi
   ui->labels.push_back({x, y, width, text, style});
 }
 
-void lib_ui_add_list(lib_ui_handle* handle, uint64_t x, uint64_t y, uint64_t width,
-                     uint64_t height, wm_menu_entry* items, uint64_t count) {
+void lib_ui_add_list(lib_ui_handle* handle, uint64_t x, uint64_t y, uint64_t width, uint64_t height,
+                     wm_menu_entry* items, uint64_t count) {
   std::lock_guard lock(platform().mutex);
   auto* ui = reinterpret_cast<fake::Ui*>(handle);
   ui->calls.push_back("list");
@@ -473,7 +483,9 @@ void fclose(std_file* file) {
   delete file;
 }
 
-void exit() { platform().exit_process(); }
+void exit() {
+  platform().exit_process();
+}
 
 void sleep(uint64_t) {
   auto& p = platform();

@@ -167,8 +167,8 @@ class Platform {
   // Called on every std_exec, on the calling thread, before the program is recorded as started.
   std::function<void(const std::string& command)> on_exec;
   // Called as the window manager makes a library call in the middle of a frame (messages, input,
-  // process tests, page allocation, text drawing), before the call does anything, so that a test can
-  // play a client that writes its descriptor at any moment.
+  // process tests, page allocation, text drawing), before the call does anything, so that a test
+  // can play a client that writes its descriptor at any moment.
   std::function<void()> on_call;
 
   uint64_t pages_held() const;

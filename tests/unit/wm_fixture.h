@@ -1,5 +1,5 @@
-// Shared set-up for the window manager's unit tests: a fresh fake platform for every test, and ways to
-// get a window manager either through its real start-up or as a bare state with empty lists.
+// Shared set-up for the window manager's unit tests: a fresh fake platform for every test, and ways
+// to get a window manager either through its real start-up or as a bare state with empty lists.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,7 +44,9 @@ class WmTest : public ::testing::Test {
 
   static uint16_t flags(const wm_object_entry* o) { return wm_flags_load(o->descriptor); }
   static uint32_t* pixels(const wm_object_entry* o) { return wm_descriptor_pixels(o->descriptor); }
-  static uint64_t slot(const wm_object_entry* o) { return static_cast<uint64_t>(o - wm->object_table); }
+  static uint64_t slot(const wm_object_entry* o) {
+    return static_cast<uint64_t>(o - wm->object_table);
+  }
 
   // A client window owned by another process, as a window request leaves it.
   wm_object_entry* client_window(int16_t x, int16_t y, uint16_t w, uint16_t h, uint64_t owner = 42,

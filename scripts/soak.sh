@@ -84,7 +84,9 @@ private_kib() {
 while kill -0 "$machine" 2>/dev/null; do
   now=$(date +%s)
   echo "$now machine $(private_kib "$machine")" >>"$samples"
-  ps --ppid "$machine" -o pid=,args= 2>/dev/null | while read -r pid program rest; do
+  # When the session ends between the test above and this line, the machine has no children left:
+  # ps finds none and fails, and the sample holds the machine alone.
+  { ps --ppid "$machine" -o pid=,args= 2>/dev/null || true; } | while read -r pid program rest; do
     echo "$now $(basename "$program") $(private_kib "$pid")" >>"$samples"
   done
   sleep 5

@@ -4,6 +4,10 @@
 set -euo pipefail
 root=$1
 clang_format=$2
+if ! [ -x "$clang_format" ]; then
+  echo "clang-format is not installed (scripts/install-deps.sh test installs it)"
+  exit 1
+fi
 cd "$root"
 mapfile -t files < <(find bench clients host platform ps2 tests wm -name '*.cpp' -o -name '*.h' | sort)
 if ! report=$("$clang_format" --dry-run --Werror "${files[@]}" 2>&1); then
